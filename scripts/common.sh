@@ -1,0 +1,45 @@
+# Shared by scripts/run and scripts/test. Sourced, not run.
+
+# Debian 12 packages the build needs; keep this list the only one.
+TARVIK_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
+  libboost-math-dev libpcg-cpp-dev
+  libpugixml-dev libzip-dev libfreexl-dev
+  zip
+)
+
+# Installs only what is missing, so a second run does not touch apt at all.
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "${TARVIK_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_build DIR CMAKE_ARGS... : configures once; later runs reuse the tree.
+configure_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@"
+  fi
+}
+
+jobs() {
+  nproc 2>/dev/null || echo 2
+}
