@@ -2,6 +2,10 @@
 
 add_library(tarvik_warnings INTERFACE)
 target_compile_options(tarvik_warnings INTERFACE -Wall -Wextra -Werror)
+# GCC 12 reports false -Wrestrict errors inside std::string concatenation at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tarvik_warnings INTERFACE -Wno-restrict)
+endif()
 
 # tarvik_library(<name> SOURCES ... [DEPS ...]) - a static library under src/.
 function(tarvik_library name)

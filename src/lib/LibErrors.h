@@ -1,0 +1,19 @@
+#pragma once
+
+// Error numbers raised by the foundation library. Their texts are in the language file's
+// ErrorMsg section.
+namespace tarvik {
+
+inline constexpr int kErrNCCMismatch = 341;       // language file does not fit the program
+inline constexpr int kErrDisplayListId = 904;     // display list entry without an integer id
+inline constexpr int kErrViewerStart = 1400;      // viewer program for links cannot be started
+inline constexpr int kErrCreateDirectory = 1401;  // "Can not create Directory"
+inline constexpr int kErrFileRead = 1402;         // existing file cannot be read
+inline constexpr int kErrFileTooLarge = 1403;     // configuration file above the size limit
+inline constexpr int kErrFileHeader = 1404;       // scrambled file with a damaged header
+inline constexpr int kErrFileWrite = 1405;        // save failed; the old file is kept
+inline constexpr int kErrCharCode = 1406;         // "#" part that is not a valid number
+inline constexpr int kErrFileNotFound = 1407;     // required settings or definition file missing
+inline constexpr int kErrCopyConfig = 1408;       // per-user settings could not be refreshed
+
+}  // namespace tarvik
