@@ -1,0 +1,132 @@
+#include "model/Rounding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace tarvik {
+namespace {
+
+// Powers of ten that an 80-bit mantissa holds exactly (5^27 < 2^64).
+constexpr int kExactPowers = 27;
+
+constexpr Extended ExactPow10(int k) {
+  Extended p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  return p;
+}
+
+// The longest fixed text: 4933 integer digits, the decimals, sign and point.
+constexpr int kMaxDecimals = 5000;
+
+std::string CharsText(Extended x, std::chars_format fmt, int precision) {
+  std::string buf(static_cast<size_t>(precision) + 5000, '\0');
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, fmt, precision);
+  if (r.ec != std::errc()) return "?";
+  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
+  return buf;
+}
+
+}  // namespace
+
+Extended RoundHalfEven(Extended x) {
+  const double d = static_cast<double>(x);
+  if (std::fabs(d) <= 9E18) {
+    const double f = std::floor(d);
+    const double diff = d - f;
+    if (diff > 0.5) return f + 1;
+    if (diff < 0.5) return f;
+    return std::fmod(f, 2.0) == 0 ? f : f + 1;
+  }
+  // Beyond the range of double the conversion would give infinity; such x is integral anyway.
+  if (!std::isfinite(d) && std::isfinite(x)) return x;
+  return d;
+}
+
+Extended CleanLog10(Extended x) {
+  Extended l = std::log10(std::fabs(x));
+  if (std::fabs(l) < 10) l = RoundHalfEven(l * 1E14L) / 1E14L;
+  return l;
+}
+
+Extended FloorWithTolerance(Extended x) {
+  if (x > 0) return std::trunc(x + 1E-15L);
+  const Extended a = std::trunc(x + 1E-15L);
+  return a - 1 + std::trunc(x - (a - 1) + 1E-15L);
+}
+
+int Exponent(Extended x) {
+  if (x == 0) return -15;
+  if (!std::isfinite(x)) return 0;
+  return static_cast<int>(FloorWithTolerance(CleanLog10(x)));
+}
+
+Extended Pow10(int k) {
+  if (k >= 0 && k <= kExactPowers) return ExactPow10(k);
+  if (k > 5000) return HUGE_VALL;
+  if (k < -5000) return 0;
+  return std::pow(10.0L, static_cast<Extended>(k));
+}
+
+Extended ScalePow10(Extended x, int k) {
+  constexpr int kStep = 4000;
+  if (k >= 0) {
+    for (; k > kStep; k -= kStep) x *= Pow10(kStep);
+    return x * Pow10(k);
+  }
+  for (; k < -kStep; k += kStep) x /= Pow10(kStep);
+  return x / Pow10(-k);
+}
+
+namespace {
+
+// b * RoundHalfEven(x / b) with b = 10^e.
+Extended RoundAt(int e, Extended x) {
+  const Extended q = ScalePow10(x, -e);
+  // More digits than a double holds: x is already as exact as this rounding could make it.
+  if (!(std::fabs(q) <= 9E18L)) return x;
+  const Extended r = ScalePow10(RoundHalfEven(q), e);
+  // Rounding up at the very top of the range would overflow: keep the number as it is.
+  return std::isfinite(r) ? r : x;
+}
+
+}  // namespace
+
+Extended RoundSig(int n, bool integer, Extended x) {
+  if (integer) x = RoundHalfEven(x);
+  return RoundAt(Exponent(x) - n + 1, x);
+}
+
+Extended RoundDec(int p, Extended x) {
+  return RoundAt(p, x);
+}
+
+int EngExp(Extended x, const TExponentRule& rule) {
+  const int a = Exponent(x);
+  if (a == 0) return 0;
+  const Extended third = (static_cast<Extended>(a) + rule.FormatM3) / 3;
+  const Extended b = FloorWithTolerance(third) * 3;
+  if (a > 0 && static_cast<long long>(a) < static_cast<long long>(rule.FormatGZ) + 3) return 0;
+  if (a < 0 && static_cast<long long>(a) >= -static_cast<long long>(rule.FormatLZ)) return 0;
+  return static_cast<int>(std::clamp<Extended>(b, -6000, 6000));
+}
+
+std::string FixedText(Extended x, int decimals) {
+  return CharsText(x, std::chars_format::fixed, std::clamp(decimals, 0, kMaxDecimals));
+}
+
+std::string GeneralText(Extended x, int digits) {
+  return CharsText(x, std::chars_format::general, std::clamp(digits, 1, 40));
+}
+
+std::string ShortestText(Extended x) {
+  char buf[128];
+  const double d = static_cast<double>(x);
+  // A number that came in as a double reads best as that double ("0.1", not its 20 digits).
+  const auto r = static_cast<Extended>(d) == x ? std::to_chars(buf, buf + sizeof buf, d)
+                                               : std::to_chars(buf, buf + sizeof buf, x);
+  if (r.ec != std::errc()) return "?";
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace tarvik
