@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace tarvik {
 namespace {
 
 // Powers of ten that an 80-bit mantissa holds exactly (5^27 < 2^64).
 constexpr int kExactPowers = 27;
+// The largest power of ten below the largest extended number.
+constexpr int kLargestPower = 4932;
 
 constexpr Extended ExactPow10(int k) {
   Extended p = 1;
@@ -20,6 +23,9 @@ constexpr Extended ExactPow10(int k) {
 constexpr int kMaxDecimals = 5000;
 
 std::string CharsText(Extended x, std::chars_format fmt, int precision) {
+  char small[128];
+  const auto s = std::to_chars(small, small + sizeof small, x, fmt, precision);
+  if (s.ec == std::errc()) return std::string(small, s.ptr);
   std::string buf(static_cast<size_t>(precision) + 5000, '\0');
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, fmt, precision);
   if (r.ec != std::errc()) return "?";
@@ -63,6 +69,15 @@ int Exponent(Extended x) {
 
 Extended Pow10(int k) {
   if (k >= 0 && k <= kExactPowers) return ExactPow10(k);
+  // Positive powers are asked for on every rounding; powl is slow on the extended type.
+  static const std::vector<Extended> table = [] {
+    std::vector<Extended> t(kLargestPower + 1);
+    for (int i = 0; i <= kLargestPower; ++i) {
+      t[static_cast<size_t>(i)] = i <= kExactPowers ? ExactPow10(i) : std::pow(10.0L, i);
+    }
+    return t;
+  }();
+  if (k >= 0 && k <= kLargestPower) return table[static_cast<size_t>(k)];
   if (k > 5000) return HUGE_VALL;
   if (k < -5000) return 0;
   return std::pow(10.0L, static_cast<Extended>(k));
