@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tarvik {
+
+struct TMcInterval {
+  double low = 0.0;
+  double high = 0.0;
+};
+
+// Running count, mean and sum of squared deviations of a set of values; sets combine exactly
+// (Chan et al.), so partial sums made per block in any thread give the same total when they
+// are combined in block order.
+struct TMcMoments {
+  std::uint64_t count = 0;
+  double mean = 0.0;
+  double m2 = 0.0;
+
+  // Two passes over the values that are not NaN.
+  static TMcMoments Of(const double* y, std::size_t n);
+  void Combine(const TMcMoments& other);
+  double Variance() const { return count > 1 ? m2 / static_cast<double>(count - 1) : 0.0; }
+};
+
+// Coverage count q = floor(pM + 1/2) of a coverage interval for probability p over M values
+// (at most M - 1 so that an interval always has two ends).
+std::size_t McCoverageCount(std::size_t m, double p);
+
+// The statistics of one set of values that have companion values from the blocks: what the
+// STA file calls AVG, STDEV, the interval ends and the box-plot fields.
+struct TMcQuantities {
+  double mean = 0.0;
+  double u = 0.0;
+  TMcInterval symmetric;  // probabilistically symmetric, at the run's probability
+  TMcInterval sym95;
+  TMcInterval sym99;
+  TMcInterval sym999;
+  double min = 0.0;
+  double lowWhisker = 0.0;  // smallest value not below Q1 - 1.5 IQR
+  double q1 = 0.0;
+  double median = 0.0;
+  double q3 = 0.0;
+  double upWhisker = 0.0;  // largest value not above Q3 + 1.5 IQR
+  double max = 0.0;
+
+  // The fields as one array, in a fixed order, for the block standard deviations.
+  static constexpr int kFieldCount = 17;
+  void ToArray(double* out) const;
+  static TMcQuantities FromArray(const double* in);
+};
+
+struct TMcHistogram {
+  double low = 0.0;    // lower limit of the first bin
+  double width = 0.0;  // bin width
+  std::vector<std::uint64_t> counts;
+  double High() const { return low + width * static_cast<double>(counts.size()); }
+};
+
+// Everything reported for one output.
+struct TMcSummary {
+  std::uint64_t used = 0;  // values that entered the statistics
+  TMcQuantities q;
+  TMcInterval shortest;     // shortest interval at the run's probability
+  TMcInterval shortest95;
+  TMcHistogram histogram;
+};
+
+struct TMcStatOptions {
+  double probability = 0.95;
+  double widthProbability = 0.99;
+  double extension = 1.2;
+  int bins = 100;
+};
+
+// The quantities of a set of values without NaN, by selection: y is reordered. `moments` are
+// the count, mean and squared deviations of y when already known (else computed).
+TMcQuantities McQuantities(std::span<double> y, double probability,
+                           const TMcMoments* moments = nullptr);
+
+// The full summary of one output's values (NaN-free, reordered): quantities, the shortest
+// intervals and the histogram over the central widthProbability interval widened by the
+// extension factor. Only the tails that hold the shortest intervals are sorted; everything
+// else is found by selection.
+TMcSummary McSummarise(std::span<double> y, const TMcStatOptions& options,
+                       const TMcMoments* moments = nullptr);
+
+// Standard deviation of the mean of block values x[0..h-1]: s / sqrt(h), 0 below two blocks.
+double McBlockDeviation(const double* x, std::size_t h, std::size_t stride = 1);
+
+// The numerical tolerance of JCGM 101 7.9.2 for a standard uncertainty u written with the
+// given number of significant digits: 10^l / divisor, where u = c 10^l and c has `digits`
+// digits.
+double McNumericalTolerance(double u, int digits, double divisor);
+
+}  // namespace tarvik
