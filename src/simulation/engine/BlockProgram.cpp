@@ -44,7 +44,9 @@ void Binary(double* dst, const TBlockOperand& a, const TBlockOperand& b, double*
 }
 
 // Branch-free forms of the arithmetic for the vectorised loops; same results as mcops.
-inline double FiniteOrNaN(double r) { return std::fabs(r) <= DBL_MAX ? r : mcops::kNaN; }
+inline double FiniteOrNaN(double r) {
+  return std::fabs(r) <= DBL_MAX ? r : mcops::kNaN;
+}
 inline double DivNoBranch(double a, double b) {
   const double q = a / b;
   return (b != 0.0 && std::fabs(q) <= DBL_MAX) ? q : mcops::kNaN;
@@ -52,17 +54,28 @@ inline double DivNoBranch(double a, double b) {
 
 const char* OpName(TBlockOpCode code) {
   switch (code) {
-    case TBlockOpCode::kCopy: return "copy";
-    case TBlockOpCode::kNeg: return "neg";
-    case TBlockOpCode::kAbs: return "abs";
-    case TBlockOpCode::kAdd: return "add";
-    case TBlockOpCode::kSub: return "sub";
-    case TBlockOpCode::kMul: return "mul";
-    case TBlockOpCode::kDiv: return "div";
-    case TBlockOpCode::kPow: return "pow";
-    case TBlockOpCode::kPowInt: return "powint";
-    case TBlockOpCode::kFunction: return "func";
-    case TBlockOpCode::kMulAdd: return "muladd";
+    case TBlockOpCode::kCopy:
+      return "copy";
+    case TBlockOpCode::kNeg:
+      return "neg";
+    case TBlockOpCode::kAbs:
+      return "abs";
+    case TBlockOpCode::kAdd:
+      return "add";
+    case TBlockOpCode::kSub:
+      return "sub";
+    case TBlockOpCode::kMul:
+      return "mul";
+    case TBlockOpCode::kDiv:
+      return "div";
+    case TBlockOpCode::kPow:
+      return "pow";
+    case TBlockOpCode::kPowInt:
+      return "powint";
+    case TBlockOpCode::kFunction:
+      return "func";
+    case TBlockOpCode::kMulAdd:
+      return "muladd";
   }
   return "?";
 }
@@ -78,9 +91,12 @@ bool Reads(const TBlockOp& op, int slot) {
     case TBlockOpCode::kSub:
     case TBlockOpCode::kMul:
     case TBlockOpCode::kDiv:
-    case TBlockOpCode::kPow: return is(op.a) || is(op.b);
-    case TBlockOpCode::kMulAdd: return is(op.a) || is(op.b) || is(op.c);
-    default: return is(op.a);
+    case TBlockOpCode::kPow:
+      return is(op.a) || is(op.b);
+    case TBlockOpCode::kMulAdd:
+      return is(op.a) || is(op.b) || is(op.c);
+    default:
+      return is(op.a);
   }
 }
 
@@ -90,8 +106,12 @@ void TBlockProgram::Run(double* const* col, std::size_t n) const {
   for (const TBlockOp& op : ops_) {
     double* dst = col[op.dst];
     switch (op.code) {
-      case TBlockOpCode::kCopy: Unary(dst, op.a, col, n, [](double x) { return x; }); break;
-      case TBlockOpCode::kNeg: Unary(dst, op.a, col, n, [](double x) { return -x; }); break;
+      case TBlockOpCode::kCopy:
+        Unary(dst, op.a, col, n, [](double x) { return x; });
+        break;
+      case TBlockOpCode::kNeg:
+        Unary(dst, op.a, col, n, [](double x) { return -x; });
+        break;
       case TBlockOpCode::kAbs:
         Unary(dst, op.a, col, n, [](double x) { return std::fabs(x); });
         break;
@@ -104,8 +124,12 @@ void TBlockProgram::Run(double* const* col, std::size_t n) const {
       case TBlockOpCode::kMul:
         Binary(dst, op.a, op.b, col, n, [](double x, double y) { return FiniteOrNaN(x * y); });
         break;
-      case TBlockOpCode::kDiv: Binary(dst, op.a, op.b, col, n, DivNoBranch); break;
-      case TBlockOpCode::kPow: Binary(dst, op.a, op.b, col, n, mcops::Pow); break;
+      case TBlockOpCode::kDiv:
+        Binary(dst, op.a, op.b, col, n, DivNoBranch);
+        break;
+      case TBlockOpCode::kPow:
+        Binary(dst, op.a, op.b, col, n, mcops::Pow);
+        break;
       case TBlockOpCode::kPowInt: {
         const int p = op.power;
         if (p == 2) {
@@ -125,7 +149,8 @@ void TBlockProgram::Run(double* const* col, std::size_t n) const {
             Unary(dst, op.a, col, n,
                   [](double x) { return x >= 0.0 ? std::sqrt(x) : mcops::kNaN; });
             break;
-          default: Unary(dst, op.a, col, n, [f](double x) { return mcops::Function(f, x); });
+          default:
+            Unary(dst, op.a, col, n, [f](double x) { return mcops::Function(f, x); });
         }
         break;
       }
@@ -213,14 +238,17 @@ std::string TBlockProgram::Dump() const {
         text += ' ';
         text += OperandText(op.c);
         break;
-      default: break;
+      default:
+        break;
     }
     text += "\n";
   }
   return text;
 }
 
-void TBlockWorkspace::TFree::operator()(double* p) const { std::free(p); }
+void TBlockWorkspace::TFree::operator()(double* p) const {
+  std::free(p);
+}
 
 TBlockWorkspace::TBlockWorkspace(int slotCount, std::size_t capacity) : capacity_(capacity) {
   // Columns padded to whole cache lines, so neighbouring columns never share one.
@@ -231,7 +259,8 @@ TBlockWorkspace::TBlockWorkspace(int slotCount, std::size_t capacity) : capacity
   memory_.reset(static_cast<double*>(p));
   for (std::size_t i = 0; i < count; ++i) memory_.get()[i] = 0.0;
   columns_.resize(static_cast<std::size_t>(slotCount));
-  for (int s = 0; s < slotCount; ++s) columns_[s] = memory_.get() + static_cast<std::size_t>(s) * stride;
+  for (int s = 0; s < slotCount; ++s)
+    columns_[s] = memory_.get() + static_cast<std::size_t>(s) * stride;
 }
 
 }  // namespace tarvik

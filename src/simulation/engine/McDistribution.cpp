@@ -30,17 +30,19 @@ struct TKindName {
 
 // Input-file names of the distributions; the first name of a kind is the one shown.
 constexpr TKindName kKindNames[] = {
-    {"const", TMcDistKind::kConstant, 1},   {"constant", TMcDistKind::kConstant, 1},
-    {"gauss", TMcDistKind::kGauss, 2},      {"normal", TMcDistKind::kGauss, 2},
-    {"rect", TMcDistKind::kRect, 2},        {"rectangular", TMcDistKind::kRect, 2},
-    {"triang", TMcDistKind::kTriang, 2},    {"triangular", TMcDistKind::kTriang, 2},
-    {"trapez", TMcDistKind::kTrapez, 3},    {"trapezoidal", TMcDistKind::kTrapez, 3},
-    {"arcsine", TMcDistKind::kArcsine, 2},  {"ushape", TMcDistKind::kArcsine, 2},
-    {"t", TMcDistKind::kStudent, 3},        {"student", TMcDistKind::kStudent, 3},
-    {"poisson", TMcDistKind::kPoisson, 1},  {"typea", TMcDistKind::kStudent, -1},
+    {"const", TMcDistKind::kConstant, 1},  {"constant", TMcDistKind::kConstant, 1},
+    {"gauss", TMcDistKind::kGauss, 2},     {"normal", TMcDistKind::kGauss, 2},
+    {"rect", TMcDistKind::kRect, 2},       {"rectangular", TMcDistKind::kRect, 2},
+    {"triang", TMcDistKind::kTriang, 2},   {"triangular", TMcDistKind::kTriang, 2},
+    {"trapez", TMcDistKind::kTrapez, 3},   {"trapezoidal", TMcDistKind::kTrapez, 3},
+    {"arcsine", TMcDistKind::kArcsine, 2}, {"ushape", TMcDistKind::kArcsine, 2},
+    {"t", TMcDistKind::kStudent, 3},       {"student", TMcDistKind::kStudent, 3},
+    {"poisson", TMcDistKind::kPoisson, 1}, {"typea", TMcDistKind::kStudent, -1},
 };
 
-double NormalCdfUpper(double w) { return 0.5 * std::erfc(w / std::numbers::sqrt2); }
+double NormalCdfUpper(double w) {
+  return 0.5 * std::erfc(w / std::numbers::sqrt2);
+}
 
 [[noreturn]] void Fail(int number, const std::string& where, const std::string& text) {
   throw EMcError(number, where.empty() ? text : where + ": " + text);
@@ -58,15 +60,22 @@ std::string_view TMcDistribution::KindName() const {
 double TMcDistribution::Variance() const {
   const double w2 = width * width;
   switch (kind) {
-    case TMcDistKind::kConstant: return 0.0;
-    case TMcDistKind::kGauss: return w2;
-    case TMcDistKind::kRect: return w2 / 3.0;
-    case TMcDistKind::kTriang: return w2 / 6.0;
-    case TMcDistKind::kTrapez: return w2 * (1.0 + beta * beta) / 6.0;
-    case TMcDistKind::kArcsine: return w2 / 2.0;
+    case TMcDistKind::kConstant:
+      return 0.0;
+    case TMcDistKind::kGauss:
+      return w2;
+    case TMcDistKind::kRect:
+      return w2 / 3.0;
+    case TMcDistKind::kTriang:
+      return w2 / 6.0;
+    case TMcDistKind::kTrapez:
+      return w2 * (1.0 + beta * beta) / 6.0;
+    case TMcDistKind::kArcsine:
+      return w2 / 2.0;
     case TMcDistKind::kStudent:
       return dof > 2.0 ? w2 * dof / (dof - 2.0) : std::numeric_limits<double>::infinity();
-    case TMcDistKind::kPoisson: return value;
+    case TMcDistKind::kPoisson:
+      return value;
   }
   return 0.0;
 }
@@ -110,7 +119,8 @@ TMcDistribution MakeMcDistribution(std::string_view name, const std::vector<doub
   }
   d.value = params[0];
   switch (d.kind) {
-    case TMcDistKind::kConstant: break;
+    case TMcDistKind::kConstant:
+      break;
     case TMcDistKind::kGauss:
       d.width = params[1];
       if (d.width < 0) Fail(kMcParameter, where, "negative standard uncertainty");
@@ -154,7 +164,9 @@ void TMcSampler::Sample(TMcStream& s, double* out, std::size_t n) const {
   const double v = dist_.value;
   const double w = dist_.width;
   switch (dist_.kind) {
-    case TMcDistKind::kConstant: std::fill(out, out + n, v); break;
+    case TMcDistKind::kConstant:
+      std::fill(out, out + n, v);
+      break;
     case TMcDistKind::kGauss:
       s.FillNormal(out, n);
       for (std::size_t i = 0; i < n; ++i) out[i] = v + w * out[i];
@@ -183,7 +195,8 @@ void TMcSampler::Sample(TMcStream& s, double* out, std::size_t n) const {
     }
     case TMcDistKind::kArcsine:
       s.FillUniform(out, n);
-      for (std::size_t i = 0; i < n; ++i) out[i] = v + w * std::sin(2.0 * std::numbers::pi * out[i]);
+      for (std::size_t i = 0; i < n; ++i)
+        out[i] = v + w * std::sin(2.0 * std::numbers::pi * out[i]);
       break;
     case TMcDistKind::kStudent:
       for (std::size_t i = 0; i < n; ++i) {
@@ -245,10 +258,14 @@ void TMcSampler::Sample(TMcStream& s, double* out, std::size_t n) const {
 
 double TMcSampler::LowerShapeQuantile(double q) const {
   switch (dist_.kind) {
-    case TMcDistKind::kConstant: return 0.0;
-    case TMcDistKind::kGauss: return -boost::math::erfc_inv(2.0 * q) * std::numbers::sqrt2;
-    case TMcDistKind::kRect: return 2.0 * q - 1.0;
-    case TMcDistKind::kTriang: return std::sqrt(2.0 * q) - 1.0;
+    case TMcDistKind::kConstant:
+      return 0.0;
+    case TMcDistKind::kGauss:
+      return -boost::math::erfc_inv(2.0 * q) * std::numbers::sqrt2;
+    case TMcDistKind::kRect:
+      return 2.0 * q - 1.0;
+    case TMcDistKind::kTriang:
+      return std::sqrt(2.0 * q) - 1.0;
     case TMcDistKind::kTrapez: {
       // Density 1/(1 + beta) on the top [-beta, beta], linear flanks down to +-1.
       const double b = dist_.beta;
@@ -256,10 +273,12 @@ double TMcSampler::LowerShapeQuantile(double q) const {
       if (q < flank) return -1.0 + std::sqrt(2.0 * q * (1.0 - b) * (1.0 + b));
       return -b + (q - flank) * (1.0 + b);
     }
-    case TMcDistKind::kArcsine: return -std::cos(std::numbers::pi * q);
+    case TMcDistKind::kArcsine:
+      return -std::cos(std::numbers::pi * q);
     case TMcDistKind::kStudent:
       return boost::math::quantile(boost::math::students_t_distribution<double>(dist_.dof), q);
-    case TMcDistKind::kPoisson: return 0.0;  // not symmetric: handled by Quantile
+    case TMcDistKind::kPoisson:
+      return 0.0;  // not symmetric: handled by Quantile
   }
   return 0.0;
 }
@@ -269,8 +288,7 @@ double TMcSampler::Quantile(double p) const {
     if (dist_.value == 0.0) return 0.0;
     using Policy = boost::math::policies::policy<
         boost::math::policies::discrete_quantile<boost::math::policies::integer_round_up>>;
-    return boost::math::quantile(boost::math::poisson_distribution<double, Policy>(dist_.value),
-                                 p);
+    return boost::math::quantile(boost::math::poisson_distribution<double, Policy>(dist_.value), p);
   }
   // Every other shape is symmetric: work from the smaller tail for accuracy.
   if (p <= 0.5) return dist_.value + dist_.width * LowerShapeQuantile(p);

@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view kHeader = "tarvik-mc";
 constexpr int kFormatVersion = 1;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -248,8 +250,9 @@ void TReader::Finish() {
   const double count = (p.adaptive ? p.maxTrials : p.trials) * p.trialUnit;
   if (count < 1) Fail(kMcParameter, "the number of trials must be at least 1");
   if (count > static_cast<double>(kMcMaxTrials)) {
-    Fail(kMcTooLarge, Format("%s trials requested; at most %s are possible",
-                             {NumberText(count, 6), NumberText(static_cast<double>(kMcMaxTrials), 6)}));
+    Fail(kMcTooLarge,
+         Format("%s trials requested; at most %s are possible",
+                {NumberText(count, 6), NumberText(static_cast<double>(kMcMaxTrials), 6)}));
   }
   if (p.binary && in_.binFile.empty()) Fail(kMcMissing, "binary data requested but no binfile");
 }

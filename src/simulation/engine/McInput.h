@@ -13,15 +13,15 @@ namespace tarvik {
 // Run parameters of an engine input file, with the defaults of the simulation settings.
 struct TMcRunParams {
   bool adaptive = false;
-  double trials = 100;          // manual mode, in units of trialUnit
-  double maxTrials = 2000;      // adaptive mode, in units of trialUnit
-  double trialUnit = 1;         // trials and maxTrials are multiplied by this
-  int digits = 2;               // adaptive: significant digits of u(y)
-  int checkInterval = 3;        // adaptive: blocks between two convergence checks
-  double k = 2;                 // adaptive: factor on the standard deviation of block values
-  double toleranceDivisor = 2;  // adaptive: tolerance is 10^l divided by this
-  double probability = 0.95;    // coverage probability of the main intervals
-  int bins = 100;               // histogram bars
+  double trials = 100;             // manual mode, in units of trialUnit
+  double maxTrials = 2000;         // adaptive mode, in units of trialUnit
+  double trialUnit = 1;            // trials and maxTrials are multiplied by this
+  int digits = 2;                  // adaptive: significant digits of u(y)
+  int checkInterval = 3;           // adaptive: blocks between two convergence checks
+  double k = 2;                    // adaptive: factor on the standard deviation of block values
+  double toleranceDivisor = 2;     // adaptive: tolerance is 10^l divided by this
+  double probability = 0.95;       // coverage probability of the main intervals
+  int bins = 100;                  // histogram bars
   double widthProbability = 0.99;  // the histogram covers this central interval ...
   double extension = 1.2;          // ... widened by this factor
   bool binary = false;             // write the binary sample file

@@ -10,7 +10,9 @@ constexpr int kLayers = 256;
 constexpr double kTailStart = 3.6541528853610088;  // r of the 256-layer ziggurat
 constexpr double kLayerArea = 0.00492867323399;    // v, the area of every layer
 
-double Density(double x) { return std::exp(-0.5 * x * x); }
+double Density(double x) {
+  return std::exp(-0.5 * x * x);
+}
 
 // Layer edges x[0..256] and the density at them. Layer i is the rectangle [0, x[i]] between
 // heights f(x[i]) and f(x[i+1]); layer 0 is the base strip that carries the tail beyond r.

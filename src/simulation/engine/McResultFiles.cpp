@@ -39,7 +39,9 @@ std::string Record(const std::vector<std::string>& fields, char separator) {
   return r;
 }
 
-std::string Count(std::uint64_t n) { return Format("%d", {static_cast<long long>(n)}); }
+std::string Count(std::uint64_t n) {
+  return Format("%d", {static_cast<long long>(n)});
+}
 
 std::ofstream OpenForWriting(const std::string& path, std::ios::openmode mode) {
   std::error_code ec;
@@ -80,9 +82,10 @@ std::string McStaText(const TMcRunResult& run, const std::string& sourceName) {
   std::string t;
   for (const TMcOutputResult& o : run.outputs) {
     const TMcQuantities& q = o.summary.q;
-    const TMcQuantities& s = o.companions;
+    const TMcQuantities& s = o.summary.companions;
     const TMcHistogram& h = o.summary.histogram;
-    const double sdm = o.summary.used > 0 ? q.u / std::sqrt(static_cast<double>(o.summary.used)) : 0;
+    const double sdm =
+        o.summary.used > 0 ? q.u / std::sqrt(static_cast<double>(o.summary.used)) : 0;
     std::vector<std::string> f = {Field(sourceName), Field(o.name)};
     for (double v : {q.mean, sdm, q.u, s.u, q.sym95.low, s.sym95.low, q.sym99.low, s.sym99.low,
                      q.sym999.low, s.sym999.low, q.sym999.high, s.sym999.high, q.sym99.high,
@@ -104,14 +107,17 @@ std::string McStaText(const TMcRunResult& run, const std::string& sourceName) {
 }
 
 std::string McDatText(const TMcRunResult& run, double probability) {
-  const std::size_t bins = run.outputs.empty() ? 0 : run.outputs.front().summary.histogram.counts.size();
-  std::vector<std::string> head = {"Symbol",  "Mean", "StdUnc", "Low95", "High95", "BinWidth",
-                                   "LowBinLimit", "BinCount"};
-  for (std::size_t i = 0; i < bins; ++i) head.push_back(Format("Bin[%d]", {static_cast<long long>(i)}));
+  const std::size_t bins =
+      run.outputs.empty() ? 0 : run.outputs.front().summary.histogram.counts.size();
+  std::vector<std::string> head = {"Symbol", "Mean",     "StdUnc",      "Low95",
+                                   "High95", "BinWidth", "LowBinLimit", "BinCount"};
+  for (std::size_t i = 0; i < bins; ++i)
+    head.push_back(Format("Bin[%d]", {static_cast<long long>(i)}));
   for (const char* name :
-       {"Runs", "Blocksize[0]", "Used", "Failed", "Probability", "LowP", "HighP", "ShortLowP",
-        "ShortHighP", "ShortLow95", "ShortHigh95", "Low99", "High99", "Low999", "High999",
-        "LowQuartile", "Median", "UpQuartile", "Min", "Max", "StdUncMean", "Seed"}) {
+       {"Runs",   "Blocksize[0]", "Used",       "Failed",      "Probability", "LowP",
+        "HighP",  "ShortLowP",    "ShortHighP", "ShortLow95",  "ShortHigh95", "Low99",
+        "High99", "Low999",       "High999",    "LowQuartile", "Median",      "UpQuartile",
+        "Min",    "Max",          "StdUncMean", "Seed"}) {
     head.push_back(name);
   }
   for (std::string& h : head) h = Quoted(h);
@@ -119,20 +125,25 @@ std::string McDatText(const TMcRunResult& run, double probability) {
   for (const TMcOutputResult& o : run.outputs) {
     const TMcQuantities& q = o.summary.q;
     const TMcHistogram& h = o.summary.histogram;
-    const double sdm = o.summary.used > 0 ? q.u / std::sqrt(static_cast<double>(o.summary.used)) : 0;
-    std::vector<std::string> f = {Quoted(o.name),          McNumberText(q.mean),
-                                  McNumberText(q.u),       McNumberText(q.sym95.low),
-                                  McNumberText(q.sym95.high), McNumberText(h.width),
-                                  McNumberText(h.low),     Count(h.counts.size())};
+    const double sdm =
+        o.summary.used > 0 ? q.u / std::sqrt(static_cast<double>(o.summary.used)) : 0;
+    std::vector<std::string> f = {Quoted(o.name),
+                                  McNumberText(q.mean),
+                                  McNumberText(q.u),
+                                  McNumberText(q.sym95.low),
+                                  McNumberText(q.sym95.high),
+                                  McNumberText(h.width),
+                                  McNumberText(h.low),
+                                  Count(h.counts.size())};
     for (std::uint64_t c : h.counts) f.push_back(Count(c));
     f.push_back(Count(run.trials));
     f.push_back(Count(run.adaptive ? run.blockSize : 0));
     f.push_back(Count(o.summary.used));
     f.push_back(Count(o.failed));
-    for (double v : {probability, q.symmetric.low, q.symmetric.high, o.summary.shortest.low,
-                     o.summary.shortest.high, o.summary.shortest95.low, o.summary.shortest95.high,
-                     q.sym99.low, q.sym99.high, q.sym999.low, q.sym999.high, q.q1, q.median, q.q3,
-                     q.min, q.max, sdm}) {
+    for (double v :
+         {probability, q.symmetric.low, q.symmetric.high, o.summary.shortest.low,
+          o.summary.shortest.high, o.summary.shortest95.low, o.summary.shortest95.high, q.sym99.low,
+          q.sym99.high, q.sym999.low, q.sym999.high, q.q1, q.median, q.q3, q.min, q.max, sdm}) {
       f.push_back(McNumberText(v));
     }
     f.push_back(Count(run.seed));
@@ -150,7 +161,9 @@ void WriteMcResultFiles(const TMcInput& input, const TMcRunResult& run) {
 void WriteMcBinaryFile(const std::string& path, const std::vector<std::string>& names,
                        const std::vector<const double*>& columns, std::uint64_t trials) {
   std::ofstream file = OpenForWriting(path, std::ios::binary);
-  auto put = [&file](const void* p, std::size_t n) { file.write(static_cast<const char*>(p), static_cast<std::streamsize>(n)); };
+  auto put = [&file](const void* p, std::size_t n) {
+    file.write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
+  };
   auto u32 = [&put](std::uint32_t v) {
     unsigned char b[4];
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));

@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 // Error number recorded for a trial whose value only left the range of double.
 constexpr int kRangeFailure = 0;
+// Values per statistics block of an adaptive run: mean, u, low and high end.
+constexpr std::size_t kStatFields = 4;
 // Stream slots of correlated groups lie above every input's slot.
 constexpr std::uint64_t kGroupSlot = 1ull << 32;
 
@@ -28,7 +30,8 @@ constexpr std::uint64_t kGroupSlot = 1ull << 32;
 // stops early costs no more than it used.
 class TSampleColumn {
  public:
-  explicit TSampleColumn(std::uint64_t capacity) : bytes_(std::max<std::uint64_t>(capacity, 1) * 8) {
+  explicit TSampleColumn(std::uint64_t capacity)
+      : bytes_(std::max<std::uint64_t>(capacity, 1) * 8) {
     void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) {
@@ -48,8 +51,7 @@ class TSampleColumn {
 };
 
 struct TThreadState {
-  std::unique_ptr<TBlockWorkspace> workspace;
-  std::vector<double> normals;  // k columns of standard normal values of a correlated group
+  std::unique_ptr<TMcBlockEvaluator> evaluator;
   std::vector<double> scratch;  // one statistics block of one output
   std::unique_ptr<TMcTrialChecker> checker;
   std::vector<std::map<int, std::uint64_t>> failures;  // per output
@@ -64,7 +66,6 @@ class TRun {
 
  private:
   void EvaluateBlock(TThreadState& ts, std::uint64_t block);
-  void SampleInputs(TThreadState& ts, std::uint64_t block, std::size_t n);
   void RecheckFailures(TThreadState& ts, std::uint64_t first, std::size_t n);
   void BlockStatistics(TThreadState& ts, std::uint64_t statBlock);
   void RunBlocks(std::uint64_t firstBlock, std::uint64_t lastBlock);
@@ -81,12 +82,13 @@ class TRun {
   std::uint64_t statBlock_ = 0;
   std::uint64_t evalPerStat_ = 0;
   std::size_t outputCount_ = 0;
-  std::vector<int> independent_;  // inputs drawn on their own, not by a correlated group
   std::vector<std::unique_ptr<TSampleColumn>> columns_;
-  std::vector<TMcMoments> blockMoments_;                 // [block * outputs + output]
-  std::vector<std::vector<double>> statValues_;          // per output: 17 fields per stat block
-  std::unique_ptr<std::atomic<int>[]> statRemaining_;    // evaluation blocks still to come
+  std::vector<TMcMoments> blockMoments_;  // [block * outputs + output]
+  // Adaptive runs: per output, mean, u and the interval ends of every statistics block.
+  std::vector<std::vector<double>> statValues_;
+  std::unique_ptr<std::atomic<int>[]> statRemaining_;  // evaluation blocks still to come
   std::vector<TThreadState> threads_;
+  std::vector<TMcBlockCheck> checks_;
   std::unique_ptr<TMcWorkerPool> pool_;
   std::atomic<std::uint64_t> nextBlock_{0};
   std::atomic<std::uint64_t> doneBlocks_{0};
@@ -98,36 +100,8 @@ void TRun::Progress(const std::string& line) {
   if (options_.progress) options_.progress(line);
 }
 
-void TRun::SampleInputs(TThreadState& ts, std::uint64_t block, std::size_t n) {
-  double* const* col = ts.workspace->Columns();
-  for (int i : independent_) {
-    TMcStream stream(options_.seed, block, static_cast<std::uint64_t>(i));
-    model_.samplers[static_cast<std::size_t>(i)].Sample(stream, col[i], n);
-  }
-  for (const TMcCorrelationGroup& g : model_.groups) {
-    const std::size_t k = g.inputs.size();
-    ts.normals.resize(2 * k * n);
-    double* z = ts.normals.data();
-    double* w = z + k * n;
-    TMcStream stream(options_.seed, block, kGroupSlot + static_cast<std::uint64_t>(g.inputs[0]));
-    stream.FillNormal(z, k * n);
-    for (std::size_t a = 0; a < k; ++a) {
-      double* wa = w + a * n;
-      std::fill(wa, wa + n, 0.0);
-      for (std::size_t m = 0; m <= a; ++m) {
-        const double l = g.factor[a * k + m];
-        if (l == 0.0) continue;
-        const double* zm = z + m * n;
-        for (std::size_t t = 0; t < n; ++t) wa[t] += l * zm[t];
-      }
-      const int input = g.inputs[a];
-      model_.samplers[static_cast<std::size_t>(input)].FromNormal(wa, col[input], n);
-    }
-  }
-}
-
 void TRun::RecheckFailures(TThreadState& ts, std::uint64_t first, std::size_t n) {
-  double* const* col = ts.workspace->Columns();
+  double* const* col = ts.evaluator->Columns();
   const int inputs = model_.program.InputCount();
   std::vector<double> x(static_cast<std::size_t>(inputs));
   std::vector<double> y(outputCount_);
@@ -157,9 +131,7 @@ void TRun::RecheckFailures(TThreadState& ts, std::uint64_t first, std::size_t n)
 void TRun::EvaluateBlock(TThreadState& ts, std::uint64_t block) {
   const std::uint64_t first = block * kMcBlockTrials;
   const std::size_t n = static_cast<std::size_t>(std::min(kMcBlockTrials, maxTrials_ - first));
-  SampleInputs(ts, block, n);
-  double* const* col = ts.workspace->Columns();
-  model_.program.Run(col, n);
+  double* const* col = ts.evaluator->Evaluate(block, n);
   const std::vector<int>& outs = model_.program.Outputs();
   bool anyFailed = false;
   for (std::size_t o = 0; o < outputCount_; ++o) {
@@ -177,7 +149,9 @@ void TRun::EvaluateBlock(TThreadState& ts, std::uint64_t block) {
     blockMoments_[block * outputCount_ + o] = TMcMoments::Of(columns_[o]->Data() + first, n);
   }
   const std::uint64_t sb = block / evalPerStat_;
-  if (n == kMcBlockTrials && statRemaining_[sb].fetch_sub(1) == 1) BlockStatistics(ts, sb);
+  if (params_.adaptive && n == kMcBlockTrials && statRemaining_[sb].fetch_sub(1) == 1) {
+    BlockStatistics(ts, sb);
+  }
 }
 
 void TRun::BlockStatistics(TThreadState& ts, std::uint64_t sb) {
@@ -188,16 +162,20 @@ void TRun::BlockStatistics(TThreadState& ts, std::uint64_t sb) {
     for (std::uint64_t t = 0; t < statBlock_; ++t) {
       if (src[t] == src[t]) ts.scratch.push_back(src[t]);
     }
-    double* fields = statValues_[o].data() + sb * TMcQuantities::kFieldCount;
+    double* fields = statValues_[o].data() + sb * kStatFields;
     if (ts.scratch.empty()) {
-      std::fill(fields, fields + TMcQuantities::kFieldCount, std::nan(""));
+      std::fill(fields, fields + kStatFields, std::nan(""));
       continue;
     }
     TMcMoments m;
     for (std::uint64_t b = sb * evalPerStat_; b < (sb + 1) * evalPerStat_; ++b) {
       m.Combine(blockMoments_[b * outputCount_ + o]);
     }
-    McQuantities(ts.scratch, params_.probability, &m).ToArray(fields);
+    const TMcInterval interval = McSymmetricInterval(ts.scratch, params_.probability);
+    fields[0] = m.mean;
+    fields[1] = std::sqrt(m.Variance());
+    fields[2] = interval.low;
+    fields[3] = interval.high;
   }
 }
 
@@ -216,10 +194,10 @@ void TRun::RunBlocks(std::uint64_t firstBlock, std::uint64_t lastBlock) {
         if (std::chrono::duration<double>(now - lastProgress_).count() >=
             options_.progressInterval) {
           lastProgress_ = now;
-          Progress(Format("Trials: %d of %d (%d %%)",
-                          {static_cast<long long>(std::min(done * kMcBlockTrials, maxTrials_)),
-                           static_cast<long long>(maxTrials_),
-                           static_cast<long long>(100 * done / total)}));
+          Progress(Format(
+              "Trials: %d of %d (%d %%)",
+              {static_cast<long long>(std::min(done * kMcBlockTrials, maxTrials_)),
+               static_cast<long long>(maxTrials_), static_cast<long long>(100 * done / total)}));
         }
       }
     }
@@ -238,17 +216,20 @@ TMcMoments TRun::Moments(int output, std::uint64_t blocks) const {
 bool TRun::Converged(std::uint64_t h, std::string& report) {
   bool all = true;
   report.clear();
-  constexpr std::size_t kStride = TMcQuantities::kFieldCount;
+  checks_.assign(outputCount_, {});
   for (std::size_t o = 0; o < outputCount_; ++o) {
     const double* v = statValues_[o].data();
-    double worst = 0.0;
-    for (int f : {0, 1, 2, 3}) {  // mean, u and the two ends of the interval
-      worst = std::max(worst, McBlockDeviation(v + f, h, kStride));
-      if (std::isnan(McBlockDeviation(v + f, h, kStride))) worst = std::nan("");
-    }
+    TMcBlockCheck& c = checks_[o];
+    c.mean = McBlockDeviation(v + 0, h, kStatFields);
+    c.u = McBlockDeviation(v + 1, h, kStatFields);
+    c.low = McBlockDeviation(v + 2, h, kStatFields);
+    c.high = McBlockDeviation(v + 3, h, kStatFields);
+    const double worst = c.Worst();
     const TMcMoments m = Moments(static_cast<int>(o), h * evalPerStat_);
     const double u = std::sqrt(m.Variance());
     const double tolerance = McNumericalTolerance(u, params_.digits, params_.toleranceDivisor);
+    c.tolerance = tolerance;
+    // NaN (a block without any valid value) never passes.
     const bool ok = params_.k * worst <= tolerance;
     all = all && ok;
     report += Format("; %s: u = %s, k*s = %s, tolerance %s",
@@ -265,14 +246,6 @@ TMcRunResult TRun::Execute(const TMcSampleSink& sink) {
   if (maxTrials_ == 0) throw EMcError(kMcParameter, "the number of trials must be above 0");
   McCheckMemory(maxTrials_, outputCount_);
 
-  std::vector<bool> grouped(model_.samplers.size(), false);
-  for (const TMcCorrelationGroup& g : model_.groups) {
-    for (int i : g.inputs) grouped[static_cast<std::size_t>(i)] = true;
-  }
-  for (std::size_t i = 0; i < grouped.size(); ++i) {
-    if (!grouped[i]) independent_.push_back(static_cast<int>(i));
-  }
-
   statBlock_ = McStatBlockSize(params_.probability);
   evalPerStat_ = statBlock_ / kMcBlockTrials;
   const std::uint64_t evalBlocks = (maxTrials_ + kMcBlockTrials - 1) / kMcBlockTrials;
@@ -280,17 +253,18 @@ TMcRunResult TRun::Execute(const TMcSampleSink& sink) {
 
   for (std::size_t o = 0; o < outputCount_; ++o) {
     columns_.push_back(std::make_unique<TSampleColumn>(maxTrials_));
-    statValues_.emplace_back(statBlocks * TMcQuantities::kFieldCount, 0.0);
+    statValues_.emplace_back(params_.adaptive ? statBlocks * kStatFields : 0, 0.0);
   }
   blockMoments_.assign(evalBlocks * outputCount_, TMcMoments{});
   statRemaining_ = std::make_unique<std::atomic<int>[]>(statBlocks + 1);
-  for (std::uint64_t s = 0; s <= statBlocks; ++s) statRemaining_[s] = static_cast<int>(evalPerStat_);
+  for (std::uint64_t s = 0; s <= statBlocks; ++s)
+    statRemaining_[s] = static_cast<int>(evalPerStat_);
 
   const int threadCount = std::max(1, options_.threads);
   pool_ = std::make_unique<TMcWorkerPool>(threadCount);
   threads_.resize(static_cast<std::size_t>(threadCount));
   for (TThreadState& ts : threads_) {
-    ts.workspace = std::make_unique<TBlockWorkspace>(model_.program.SlotCount(), kMcBlockTrials);
+    ts.evaluator = std::make_unique<TMcBlockEvaluator>(model_, options_.seed);
     if (model_.makeChecker) ts.checker = model_.makeChecker();
     ts.failures.resize(outputCount_);
   }
@@ -306,13 +280,12 @@ TMcRunResult TRun::Execute(const TMcSampleSink& sink) {
     RunBlocks(0, evalBlocks);
     h = statBlocks;
   } else {
-    Progress(Format("Adaptive run: blocks of %d trials, at most %d trials, %d threads",
-                    {static_cast<long long>(statBlock_), static_cast<long long>(maxTrials_),
-                     threadCount}));
+    Progress(Format(
+        "Adaptive run: blocks of %d trials, at most %d trials, %d threads",
+        {static_cast<long long>(statBlock_), static_cast<long long>(maxTrials_), threadCount}));
     if (statBlocks < 2) {
-      throw EMcError(kMcParameter,
-                     Format("an adaptive run needs room for two blocks of %d trials",
-                            {static_cast<long long>(statBlock_)}));
+      throw EMcError(kMcParameter, Format("an adaptive run needs room for two blocks of %d trials",
+                                          {static_cast<long long>(statBlock_)}));
     }
     const std::uint64_t interval = static_cast<std::uint64_t>(params_.checkInterval);
     while (h < statBlocks) {
@@ -358,12 +331,7 @@ TMcRunResult TRun::Execute(const TMcSampleSink& sink) {
       const TMcMoments m = Moments(static_cast<int>(o), blocksRun);
       r.summary = McSummarise({y, used}, so, &m);
       r.failed = trials_ - used;
-      double companions[TMcQuantities::kFieldCount];
-      for (int f = 0; f < TMcQuantities::kFieldCount; ++f) {
-        companions[f] = McBlockDeviation(statValues_[o].data() + f, h, TMcQuantities::kFieldCount);
-        if (!std::isfinite(companions[f])) companions[f] = 0.0;
-      }
-      r.companions = TMcQuantities::FromArray(companions);
+      if (o < checks_.size()) r.check = checks_[o];
     }
   });
   for (TThreadState& ts : threads_) {
@@ -376,6 +344,47 @@ TMcRunResult TRun::Execute(const TMcSampleSink& sink) {
 }
 
 }  // namespace
+
+TMcBlockEvaluator::TMcBlockEvaluator(const TMcModel& model, std::uint64_t seed)
+    : model_(model), seed_(seed), workspace_(model.program.SlotCount(), kMcBlockTrials) {
+  std::vector<bool> grouped(model_.samplers.size(), false);
+  for (const TMcCorrelationGroup& g : model_.groups) {
+    for (int i : g.inputs) grouped[static_cast<std::size_t>(i)] = true;
+  }
+  for (std::size_t i = 0; i < grouped.size(); ++i) {
+    if (!grouped[i]) independent_.push_back(static_cast<int>(i));
+  }
+}
+
+double* const* TMcBlockEvaluator::Evaluate(std::uint64_t block, std::size_t n) {
+  double* const* col = workspace_.Columns();
+  for (int i : independent_) {
+    TMcStream stream(seed_, block, static_cast<std::uint64_t>(i));
+    model_.samplers[static_cast<std::size_t>(i)].Sample(stream, col[i], n);
+  }
+  for (const TMcCorrelationGroup& g : model_.groups) {
+    const std::size_t k = g.inputs.size();
+    normals_.resize(2 * k * n);
+    double* z = normals_.data();
+    double* w = z + k * n;
+    TMcStream stream(seed_, block, kGroupSlot + static_cast<std::uint64_t>(g.inputs[0]));
+    stream.FillNormal(z, k * n);
+    for (std::size_t a = 0; a < k; ++a) {
+      double* wa = w + a * n;
+      std::fill(wa, wa + n, 0.0);
+      for (std::size_t m = 0; m <= a; ++m) {
+        const double l = g.factor[a * k + m];
+        if (l == 0.0) continue;
+        const double* zm = z + m * n;
+        for (std::size_t t = 0; t < n; ++t) wa[t] += l * zm[t];
+      }
+      const int input = g.inputs[a];
+      model_.samplers[static_cast<std::size_t>(input)].FromNormal(wa, col[input], n);
+    }
+  }
+  model_.program.Run(col, n);
+  return col;
+}
 
 std::uint64_t McStatBlockSize(double probability) {
   const double j = std::ceil(100.0 / (1.0 - probability));
@@ -394,10 +403,11 @@ void McCheckMemory(std::uint64_t trials, std::size_t outputs) {
   const double have = static_cast<double>(pages) * static_cast<double>(pageSize);
   const double need = static_cast<double>(trials) * static_cast<double>(outputs) * 8.0;
   if (need > 0.8 * have) {
-    throw EMcError(kMcTooLarge,
-                   Format("%s trials of %d outputs need %.1f GB of memory; this computer has %.1f GB",
-                          {NumberText(static_cast<double>(trials), 6), static_cast<int>(outputs),
-                           need / 1e9, have / 1e9}));
+    throw EMcError(
+        kMcTooLarge,
+        Format("%s trials of %d outputs need %.1f GB of memory; this computer has %.1f GB",
+               {NumberText(static_cast<double>(trials), 6), static_cast<int>(outputs), need / 1e9,
+                have / 1e9}));
   }
 }
 
@@ -430,8 +440,8 @@ void McAttachInputs(TMcModel& model, const TMcInput& input) {
     const bool b = known(c.second);
     if (a && b) pairs.push_back({index[c.first], index[c.second], c.r});
   }
-  model.groups = BuildCorrelationGroups(static_cast<int>(model.inputNames.size()), pairs,
-                                        model.inputNames);
+  model.groups =
+      BuildCorrelationGroups(static_cast<int>(model.inputNames.size()), pairs, model.inputNames);
 }
 
 TMcRunResult RunMcSimulation(const TMcModel& model, const TMcRunParams& params,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +17,9 @@
 
 namespace tarvik {
 
+// Trials per evaluation block: every block draws from its own streams.
+inline constexpr std::uint64_t kMcBlockTrials = 1000;
+
 // Evaluates one trial again, one value at a time, with the full rules of the equation engine.
 // Used for the trials that failed in the block evaluation: a trial that only left the range of
 // double there is rescued, and for the others the error number is learnt. One instance per
@@ -29,17 +34,36 @@ class TMcTrialChecker {
 
 // The model as the engine runs it.
 struct TMcModel {
-  TBlockProgram program;             // input slots in the order of `inputNames`
+  TBlockProgram program;  // input slots in the order of `inputNames`
   std::vector<std::string> inputNames;
   std::vector<TMcSampler> samplers;  // one per input
   std::vector<TMcCorrelationGroup> groups;
-  std::vector<std::string> outputNames;  // one per program output
+  std::vector<std::string> outputNames;                           // one per program output
   std::function<std::unique_ptr<TMcTrialChecker>()> makeChecker;  // optional
 };
 
 // Builds samplers and correlation groups of an input file's inputs for a model whose program
 // reads them in the order of `inputNames` (all of which must have an input line).
 void McAttachInputs(TMcModel& model, const TMcInput& input);
+
+// Draws the inputs of one block of trials and runs the program over them: the inner loop of a
+// run, also used on its own by the benchmarks. One instance per thread.
+class TMcBlockEvaluator {
+ public:
+  TMcBlockEvaluator(const TMcModel& model, std::uint64_t seed);
+
+  // Evaluates trials block*kMcBlockTrials ... + n - 1 (n <= kMcBlockTrials); returns the
+  // workspace columns, where the program's output slots hold the results.
+  double* const* Evaluate(std::uint64_t block, std::size_t n);
+  double* const* Columns() const { return workspace_.Columns(); }
+
+ private:
+  const TMcModel& model_;
+  std::uint64_t seed_;
+  TBlockWorkspace workspace_;
+  std::vector<int> independent_;  // inputs drawn on their own, not by a correlated group
+  std::vector<double> normals_;   // k columns of standard normals of a correlated group
+};
 
 struct TMcRunOptions {
   int threads = 1;
@@ -50,20 +74,39 @@ struct TMcRunOptions {
   double progressInterval = 0.5;
 };
 
+// The convergence test of the adaptive procedure for one output: the standard deviations of
+// the means of the block values of y, u(y) and the interval ends, and the tolerance.
+struct TMcBlockCheck {
+  double mean = 0.0;
+  double u = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  double tolerance = 0.0;
+  // The largest of the four; NaN (a block without any valid value) when one is NaN.
+  double Worst() const {
+    double w = 0.0;
+    for (double x : {mean, u, low, high}) {
+      if (std::isnan(x)) return x;
+      w = std::max(w, x);
+    }
+    return w;
+  }
+};
+
 struct TMcOutputResult {
   std::string name;
   TMcSummary summary;
-  TMcQuantities companions;  // standard deviation of the mean of each quantity over the blocks
+  TMcBlockCheck check;  // adaptive runs only
   std::uint64_t failed = 0;
   std::map<int, std::uint64_t> failures;  // error number -> trials
 };
 
 struct TMcRunResult {
-  std::uint64_t trials = 0;      // trials evaluated
+  std::uint64_t trials = 0;  // trials evaluated
   bool adaptive = false;
-  bool converged = false;        // adaptive: the tolerance was reached
-  std::uint64_t blockSize = 0;   // trials per block of the block statistics
-  std::uint64_t blocks = 0;      // complete blocks
+  bool converged = false;       // adaptive: the tolerance was reached
+  std::uint64_t blockSize = 0;  // trials per block of the block statistics
+  std::uint64_t blocks = 0;     // complete blocks
   std::uint64_t seed = 0;
   double seconds = 0.0;
   std::vector<TMcOutputResult> outputs;
@@ -71,11 +114,8 @@ struct TMcRunResult {
 
 // Called with the output samples of all trials (NaN where a trial failed) before they are
 // summarised and reordered: used for the binary data file.
-using TMcSampleSink = std::function<void(const std::vector<const double*>& columns,
-                                         std::uint64_t trials)>;
-
-// Trials per evaluation block: every block draws from its own streams.
-inline constexpr std::uint64_t kMcBlockTrials = 1000;
+using TMcSampleSink =
+    std::function<void(const std::vector<const double*>& columns, std::uint64_t trials)>;
 
 // Trials per block of the adaptive procedure and of the block statistics: max(100/(1-p), 10^4),
 // rounded up to whole evaluation blocks.

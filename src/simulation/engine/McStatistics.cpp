@@ -39,52 +39,102 @@ TSymmetricRanks SymmetricRanks(std::size_t m, double p) {
   return {r - 1, r - 1 + q};
 }
 
-// Ranks every quantity needs; the whiskers follow from a scan once the quartiles are known.
+// Half the distance in ranks over which the density at the order statistic of rank r is
+// estimated: sqrt(M), but no more than half the way to the nearer end, where the density may
+// change fast.
+std::size_t SpacingRanks(std::size_t m, std::size_t r) {
+  const std::size_t root = static_cast<std::size_t>(std::sqrt(static_cast<double>(m)));
+  const std::size_t edge = std::min(r, m - 1 - r) / 2;
+  return std::max<std::size_t>(1, std::min(root, edge));
+}
+
+// Ranks every quantity needs, with their neighbours for the density estimates; the whiskers
+// follow from a scan once the quartiles are known.
 void AddQuantityRanks(TRanks& ranks, std::size_t m, double probability) {
+  std::vector<std::size_t> base;
   for (double p : {probability, 0.95, 0.99, 0.999}) {
     const TSymmetricRanks s = SymmetricRanks(m, p);
-    ranks.Add(s.low);
-    ranks.Add(s.high);
+    base.push_back(s.low);
+    base.push_back(s.high);
+  }
+  base.push_back((m + 3) / 4 - 1);
+  base.push_back((3 * m + 3) / 4 - 1);
+  base.push_back((m - 1) / 2);
+  base.push_back(m / 2);
+  for (std::size_t r : base) {
+    const std::size_t d = SpacingRanks(m, r);
+    ranks.Add(r);
+    ranks.Add(r >= d ? r - d : 0);
+    ranks.Add(std::min(r + d, m - 1));
   }
   ranks.Add(0);
   ranks.Add(m - 1);
-  ranks.Add((m + 3) / 4 - 1);
-  ranks.Add((3 * m + 3) / 4 - 1);
-  ranks.Add((m - 1) / 2);
-  ranks.Add(m / 2);
+  if (m > 1) {
+    ranks.Add(1);
+    ranks.Add(m - 2);
+  }
 }
 
-TMcQuantities ReadQuantities(const double* y, std::size_t m, double probability,
-                             const TMcMoments& moments) {
-  TMcQuantities q;
+// Standard deviation of the order statistic of 0-based rank r: sqrt(p(1-p)/M) / f, with the
+// density f from the values d ranks either side.
+double RankDeviation(const double* y, std::size_t m, std::size_t r) {
+  if (m < 3) return 0.0;
+  const std::size_t d = SpacingRanks(m, r);
+  const std::size_t lo = r >= d ? r - d : 0;
+  const std::size_t hi = std::min(r + d, m - 1);
+  const double md = static_cast<double>(m);
+  const double p = std::clamp((static_cast<double>(r) + 1.0) / md, 1.0 / md, 1.0 - 1.0 / md);
+  const double inverseDensity = md * (y[hi] - y[lo]) / static_cast<double>(hi - lo);
+  return std::sqrt(p * (1.0 - p) / md) * inverseDensity;
+}
+
+void ReadQuantities(const double* y, std::size_t m, double probability, const TMcMoments& moments,
+                    TMcQuantities& q, TMcQuantities& c) {
   q.mean = moments.mean;
   q.u = std::sqrt(moments.Variance());
-  auto interval = [&](double p) {
+  const double md = static_cast<double>(m);
+  c.mean = q.u / std::sqrt(md);
+  auto interval = [&](double p, TMcInterval& value, TMcInterval& dev) {
     const TSymmetricRanks s = SymmetricRanks(m, p);
-    return TMcInterval{y[s.low], y[s.high]};
+    value = {y[s.low], y[s.high]};
+    dev = {RankDeviation(y, m, s.low), RankDeviation(y, m, s.high)};
   };
-  q.symmetric = interval(probability);
-  q.sym95 = interval(0.95);
-  q.sym99 = interval(0.99);
-  q.sym999 = interval(0.999);
+  interval(probability, q.symmetric, c.symmetric);
+  interval(0.95, q.sym95, c.sym95);
+  interval(0.99, q.sym99, c.sym99);
+  interval(0.999, q.sym999, c.sym999);
   q.min = y[0];
   q.max = y[m - 1];
-  q.q1 = y[(m + 3) / 4 - 1];
-  q.q3 = y[(3 * m + 3) / 4 - 1];
+  c.min = m > 1 ? y[1] - y[0] : 0.0;
+  c.max = m > 1 ? y[m - 1] - y[m - 2] : 0.0;
+  const std::size_t r1 = (m + 3) / 4 - 1;
+  const std::size_t r3 = (3 * m + 3) / 4 - 1;
+  q.q1 = y[r1];
+  q.q3 = y[r3];
+  c.q1 = RankDeviation(y, m, r1);
+  c.q3 = RankDeviation(y, m, r3);
   q.median = m % 2 ? y[(m - 1) / 2] : 0.5 * (y[m / 2 - 1] + y[m / 2]);
+  c.median = RankDeviation(y, m, m / 2);
   const double iqr = q.q3 - q.q1;
   const double lowFence = q.q1 - 1.5 * iqr;
   const double upFence = q.q3 + 1.5 * iqr;
   double lw = q.q1;
   double uw = q.q3;
+  double m4 = 0.0;
   for (std::size_t i = 0; i < m; ++i) {
     const double v = y[i];
     if (v >= lowFence && v < lw) lw = v;
     if (v <= upFence && v > uw) uw = v;
+    const double d2 = (v - q.mean) * (v - q.mean);
+    m4 += d2 * d2;
   }
   q.lowWhisker = lw;
   q.upWhisker = uw;
-  return q;
+  c.lowWhisker = std::hypot(2.5 * c.q1, 1.5 * c.q3);
+  c.upWhisker = std::hypot(1.5 * c.q1, 2.5 * c.q3);
+  m4 /= md;
+  const double var = q.u * q.u;
+  c.u = q.u > 0 ? std::sqrt(std::max(0.0, m4 - var * var)) / (2.0 * q.u * std::sqrt(md)) : 0.0;
 }
 
 TMcInterval Shortest(const double* sorted, std::size_t m, std::size_t q) {
@@ -153,42 +203,14 @@ std::size_t McCoverageCount(std::size_t m, double p) {
   return std::min(q, m - 1);
 }
 
-void TMcQuantities::ToArray(double* o) const {
-  const double v[kFieldCount] = {mean,        u,          symmetric.low, symmetric.high,
-                                 sym95.low,   sym95.high, sym99.low,     sym99.high,
-                                 sym999.low,  sym999.high, min,          lowWhisker,
-                                 q1,          median,     q3,            upWhisker,
-                                 max};
-  std::copy(v, v + kFieldCount, o);
-}
-
-TMcQuantities TMcQuantities::FromArray(const double* v) {
-  TMcQuantities q;
-  q.mean = v[0];
-  q.u = v[1];
-  q.symmetric = {v[2], v[3]};
-  q.sym95 = {v[4], v[5]};
-  q.sym99 = {v[6], v[7]};
-  q.sym999 = {v[8], v[9]};
-  q.min = v[10];
-  q.lowWhisker = v[11];
-  q.q1 = v[12];
-  q.median = v[13];
-  q.q3 = v[14];
-  q.upWhisker = v[15];
-  q.max = v[16];
-  return q;
-}
-
-TMcQuantities McQuantities(std::span<double> y, double probability, const TMcMoments* moments) {
+TMcInterval McSymmetricInterval(std::span<double> y, double probability) {
   const std::size_t m = y.size();
   if (m == 0) return {};
-  const TMcMoments mom = moments ? *moments : TMcMoments::Of(y.data(), m);
-  TRanks ranks;
-  AddQuantityRanks(ranks, m, probability);
-  ranks.Prepare();
-  SelectRanks(y.data(), 0, m, ranks.list.data(), ranks.list.data() + ranks.list.size());
-  return ReadQuantities(y.data(), m, probability, mom);
+  const TSymmetricRanks s = SymmetricRanks(m, probability);
+  double* v = y.data();
+  std::nth_element(v, v + s.low, v + m);
+  if (s.high > s.low) std::nth_element(v + s.low + 1, v + s.high, v + m);
+  return {v[s.low], v[s.high]};
 }
 
 TMcSummary McSummarise(std::span<double> y, const TMcStatOptions& options,
@@ -231,7 +253,7 @@ TMcSummary McSummarise(std::span<double> y, const TMcStatOptions& options,
   }
   SelectRanks(v, middleFirst, middleLast, middle.data(), middle.data() + middle.size());
 
-  s.q = ReadQuantities(v, m, options.probability, mom);
+  ReadQuantities(v, m, options.probability, mom, s.q, s.companions);
   if (m >= 2) {
     s.shortest = Shortest(v, m, McCoverageCount(m, options.probability));
     s.shortest95 = Shortest(v, m, McCoverageCount(m, 0.95));

@@ -46,11 +46,6 @@ struct TMcQuantities {
   double q3 = 0.0;
   double upWhisker = 0.0;  // largest value not above Q3 + 1.5 IQR
   double max = 0.0;
-
-  // The fields as one array, in a fixed order, for the block standard deviations.
-  static constexpr int kFieldCount = 17;
-  void ToArray(double* out) const;
-  static TMcQuantities FromArray(const double* in);
 };
 
 struct TMcHistogram {
@@ -64,7 +59,13 @@ struct TMcHistogram {
 struct TMcSummary {
   std::uint64_t used = 0;  // values that entered the statistics
   TMcQuantities q;
-  TMcInterval shortest;     // shortest interval at the run's probability
+  // The standard deviation of each estimate in q from the sampling (Monte Carlo) error:
+  // u/sqrt(M) for the mean, sqrt(m4 - u^4)/(2 u sqrt(M)) for u, sqrt(p(1-p)/M)/f(y_p) for an
+  // order statistic with the density f from the spacing of its neighbours, for the whiskers
+  // the deviation of their fences from those of the quartiles, and for the minimum and the
+  // maximum the distance to the next value.
+  TMcQuantities companions;
+  TMcInterval shortest;  // shortest interval at the run's probability
   TMcInterval shortest95;
   TMcHistogram histogram;
 };
@@ -76,10 +77,9 @@ struct TMcStatOptions {
   int bins = 100;
 };
 
-// The quantities of a set of values without NaN, by selection: y is reordered. `moments` are
-// the count, mean and squared deviations of y when already known (else computed).
-TMcQuantities McQuantities(std::span<double> y, double probability,
-                           const TMcMoments* moments = nullptr);
+// The probabilistically symmetric interval of a set of values without NaN, by selection: y is
+// reordered.
+TMcInterval McSymmetricInterval(std::span<double> y, double probability);
 
 // The full summary of one output's values (NaN-free, reordered): quantities, the shortest
 // intervals and the histogram over the central widthProbability interval widened by the

@@ -119,10 +119,20 @@ TEST(BlockProgram, FusionKeepsResults) {
   auto build = [](TBlockProgram& p, bool reuse) {
     const int prod = p.AddSlot();
     const int sum = p.AddSlot();
-    p.Add({TBlockOpCode::kMul, 0, 0, static_cast<std::uint16_t>(prod), TBlockOperand::Column(0),
-           TBlockOperand::Constant(3.0), {}});
-    p.Add({TBlockOpCode::kAdd, 0, 0, static_cast<std::uint16_t>(sum), TBlockOperand::Constant(0.5),
-           TBlockOperand::Column(prod), {}});
+    p.Add({TBlockOpCode::kMul,
+           0,
+           0,
+           static_cast<std::uint16_t>(prod),
+           TBlockOperand::Column(0),
+           TBlockOperand::Constant(3.0),
+           {}});
+    p.Add({TBlockOpCode::kAdd,
+           0,
+           0,
+           static_cast<std::uint16_t>(sum),
+           TBlockOperand::Constant(0.5),
+           TBlockOperand::Column(prod),
+           {}});
     p.AddOutput(sum);
     if (reuse) p.AddOutput(prod);
   };

@@ -81,21 +81,22 @@ double SampleCorrelation(const double* x, const double* y, std::uint64_t n) {
 // sample correlation; a rectangular input joined by the Gaussian copula shows the copula's
 // known Pearson coefficient r sqrt(3/pi) with a Gaussian partner.
 TEST(McCorrelation, SamplesCarryTheCorrelation) {
-  TMcModel model = test::MakeModel(
-      {Dist(TMcDistKind::kGauss, 10, 2), Dist(TMcDistKind::kGauss, -1, 0.1),
-       Dist(TMcDistKind::kGauss, 0, 5), Dist(TMcDistKind::kRect, 3, 1)},
-      {"X1", "X2", "X3", "X4"}, [](TBlockProgram& p) {
-        for (int i = 0; i < 4; ++i) p.AddOutput(i);
-      });
-  model.groups = BuildCorrelationGroups(
-      4, {{0, 1, 0.8}, {1, 2, -0.3}, {0, 2, 0.1}, {2, 3, 0.5}}, model.inputNames);
+  TMcModel model =
+      test::MakeModel({Dist(TMcDistKind::kGauss, 10, 2), Dist(TMcDistKind::kGauss, -1, 0.1),
+                       Dist(TMcDistKind::kGauss, 0, 5), Dist(TMcDistKind::kRect, 3, 1)},
+                      {"X1", "X2", "X3", "X4"}, [](TBlockProgram& p) {
+                        for (int i = 0; i < 4; ++i) p.AddOutput(i);
+                      });
+  model.groups = BuildCorrelationGroups(4, {{0, 1, 0.8}, {1, 2, -0.3}, {0, 2, 0.1}, {2, 3, 0.5}},
+                                        model.inputNames);
   const TMcRunParams params = test::ManualRun(100000);
   TMcRunOptions options;
   options.seed = 11;
   std::vector<std::vector<double>> x(4);
-  RunMcSimulation(model, params, options, [&](const std::vector<const double*>& c, std::uint64_t n) {
-    for (int i = 0; i < 4; ++i) x[i].assign(c[i], c[i] + n);
-  });
+  RunMcSimulation(model, params, options,
+                  [&](const std::vector<const double*>& c, std::uint64_t n) {
+                    for (int i = 0; i < 4; ++i) x[i].assign(c[i], c[i] + n);
+                  });
   const std::uint64_t n = x[0].size();
   auto check = [&](int i, int j, double r) {
     EXPECT_NEAR(SampleCorrelation(x[i].data(), x[j].data(), n), r,

@@ -116,7 +116,7 @@ TEST(McDistribution, QuantilesAtKnownPoints) {
       {Dist(TMcDistKind::kRect, 10, 2), 0.25, 9},
       {Dist(TMcDistKind::kTriang, 0, 1), 0.125, -0.5},
       {Dist(TMcDistKind::kTriang, 0, 1), 0.875, 0.5},
-      {Dist(TMcDistKind::kTrapez, 0, 1, 1), 0.3, -0.4},  // beta 1 is rectangular
+      {Dist(TMcDistKind::kTrapez, 0, 1, 1), 0.3, -0.4},    // beta 1 is rectangular
       {Dist(TMcDistKind::kTrapez, 0, 1, 0), 0.125, -0.5},  // beta 0 is triangular
       {Dist(TMcDistKind::kTrapez, 0, 2, 0.5), 0.5, 0},
       {Dist(TMcDistKind::kArcsine, 0, 2), 0.5, 0},
@@ -175,11 +175,11 @@ TEST(McDistribution, InputLineParameters) {
     std::vector<double> params;
     int number;
   } bad[] = {
-      {"lognormal", {1, 2}, kMcDistribution},  {"rect", {1}, kMcDistribution},
-      {"rect", {1, -0.5}, kMcParameter},       {"gauss", {1, -1}, kMcParameter},
-      {"trapez", {0, 1, 1.5}, kMcParameter},   {"triang", {0, -1}, kMcParameter},
-      {"t", {0, 1, 0}, kMcParameter},          {"poisson", {-3}, kMcParameter},
-      {"typea", {5}, kMcDistribution},         {"gauss", {NAN, 1}, kMcNumber},
+      {"lognormal", {1, 2}, kMcDistribution}, {"rect", {1}, kMcDistribution},
+      {"rect", {1, -0.5}, kMcParameter},      {"gauss", {1, -1}, kMcParameter},
+      {"trapez", {0, 1, 1.5}, kMcParameter},  {"triang", {0, -1}, kMcParameter},
+      {"t", {0, 1, 0}, kMcParameter},         {"poisson", {-3}, kMcParameter},
+      {"typea", {5}, kMcDistribution},        {"gauss", {NAN, 1}, kMcNumber},
   };
   for (const TBad& b : bad) {
     try {

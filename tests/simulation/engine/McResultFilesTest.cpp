@@ -40,12 +40,12 @@ double Num(const std::string& s) {
 class McResultFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    TMcModel model = test::MakeModel(
-        {Dist(TMcDistKind::kGauss, 10, 1), Dist(TMcDistKind::kRect, 0, 2)}, {"y_1", "z"},
-        [](TBlockProgram& p) {
-          p.AddOutput(0);
-          p.AddOutput(1);
-        });
+    TMcModel model =
+        test::MakeModel({Dist(TMcDistKind::kGauss, 10, 1), Dist(TMcDistKind::kRect, 0, 2)},
+                        {"y_1", "z"}, [](TBlockProgram& p) {
+                          p.AddOutput(0);
+                          p.AddOutput(1);
+                        });
     TMcRunParams params = test::ManualRun(30000);
     params.bins = 20;
     TMcRunOptions o;
@@ -82,7 +82,7 @@ TEST_F(McResultFiles, StaRecordsHaveBinCountPlus36Fields) {
     EXPECT_EQ(Num(f[42]), o.summary.q.min);
     EXPECT_EQ(Num(f[48]), o.summary.q.median);
     EXPECT_EQ(Num(f[54]), o.summary.q.max);
-    EXPECT_GT(Num(f[5]), 0);  // STDEVS: from three blocks of 10000 trials
+    EXPECT_NEAR(Num(f[5]), o.summary.companions.u, 0);  // STDEVS
   }
 }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <numbers>
 
-#include <boost/math/distributions/non_central_chi_squared.hpp>
 #include <gtest/gtest.h>
+#include <boost/math/distributions/non_central_chi_squared.hpp>
 
 #include "simulation/engine/McErrors.h"
 #include "simulation/engine/McTestModels.h"
@@ -20,8 +20,12 @@ using test::SumProgram;
 
 constexpr double kSqrt3 = std::numbers::sqrt3;
 
-double NormalCdf(double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); }
-double NormalPdf(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2 * std::numbers::pi); }
+double NormalCdf(double z) {
+  return 0.5 * std::erfc(-z / std::numbers::sqrt2);
+}
+double NormalPdf(double z) {
+  return std::exp(-0.5 * z * z) / std::sqrt(2 * std::numbers::pi);
+}
 
 // Distribution function of the Irwin-Hall distribution (sum of n uniforms on [0, 1]).
 double IrwinHallCdf(int n, double x) {
@@ -75,7 +79,9 @@ double Quantile(const std::function<double(double)>& cdf, double p, double lo, d
   return 0.5 * (lo + hi);
 }
 
-double RectCdf(double a, double x) { return std::clamp((x + a) / (2 * a), 0.0, 1.0); }
+double RectCdf(double a, double x) {
+  return std::clamp((x + a) / (2 * a), 0.0, 1.0);
+}
 
 // The expected result of one output: exact moments and quantile function.
 struct TExact {
@@ -108,7 +114,7 @@ void CheckAgainstExact(const TMcOutputResult& r, const TExact& e, double excessK
 }
 
 TMcRunResult Simulate(const TMcModel& model, const TMcRunParams& params, std::uint64_t seed,
-                 int threads = 1) {
+                      int threads = 1) {
   TMcRunOptions o;
   o.seed = seed;
   o.threads = threads;
@@ -160,8 +166,8 @@ TEST(McSimulation, AdditiveModelWithRectangularInputsOfDifferentWidths) {
 // smoothed rectangle.
 TEST(McSimulation, TrapezoidalAndRectangularPlusGaussianSums) {
   {
-    const TMcModel model = MakeModel({Dist(TMcDistKind::kRect, 1, 1), Dist(TMcDistKind::kRect, 2, 3)},
-                                     {"Y"}, SumProgram);
+    const TMcModel model = MakeModel(
+        {Dist(TMcDistKind::kRect, 1, 1), Dist(TMcDistKind::kRect, 2, 3)}, {"Y"}, SumProgram);
     const TMcRunResult r = Simulate(model, ManualRun(kTrials), 4);
     auto cdf = SumCdf([](double x) { return std::fabs(x - 1) <= 1 ? 0.5 : 0.0; }, 0, 2,
                       [](double x) { return RectCdf(3, x - 2); });
@@ -173,8 +179,8 @@ TEST(McSimulation, TrapezoidalAndRectangularPlusGaussianSums) {
     CheckAgainstExact(r.outputs[0], {3, std::sqrt(10.0 / 3), q, {q(0.025), q(0.975)}}, kurt);
   }
   {
-    const TMcModel model = MakeModel({Dist(TMcDistKind::kRect, 0, 1), Dist(TMcDistKind::kGauss, 0, 0.5)},
-                                     {"Y"}, SumProgram);
+    const TMcModel model = MakeModel(
+        {Dist(TMcDistKind::kRect, 0, 1), Dist(TMcDistKind::kGauss, 0, 0.5)}, {"Y"}, SumProgram);
     const TMcRunResult r = Simulate(model, ManualRun(kTrials), 5);
     auto cdf = [](double y) {
       auto g = [](double t) { return t * NormalCdf(t / 0.5) + 0.5 * NormalPdf(t / 0.5); };
@@ -192,19 +198,35 @@ TEST(McSimulation, TrapezoidalAndRectangularPlusGaussianSums) {
 // freedom and noncentrality 4.
 TEST(McSimulation, NonlinearModelAgainstTheNoncentralChiSquared) {
   const double u = 0.005;
-  const TMcModel model = MakeModel(
-      {Dist(TMcDistKind::kGauss, 0.010, u), Dist(TMcDistKind::kGauss, 0, u)}, {"Y"},
-      [](TBlockProgram& p) {
-        const int a = p.AddSlot();
-        const int b = p.AddSlot();
-        const int y = p.AddSlot();
-        p.Add({TBlockOpCode::kPowInt, 0, 2, static_cast<std::uint16_t>(a), TBlockOperand::Column(0), {}, {}});
-        p.Add({TBlockOpCode::kMul, 0, 0, static_cast<std::uint16_t>(b), TBlockOperand::Column(1),
-               TBlockOperand::Column(1), {}});
-        p.Add({TBlockOpCode::kAdd, 0, 0, static_cast<std::uint16_t>(y), TBlockOperand::Column(a),
-               TBlockOperand::Column(b), {}});
-        p.AddOutput(y);
-      });
+  const TMcModel model =
+      MakeModel({Dist(TMcDistKind::kGauss, 0.010, u), Dist(TMcDistKind::kGauss, 0, u)}, {"Y"},
+                [](TBlockProgram& p) {
+                  const int a = p.AddSlot();
+                  const int b = p.AddSlot();
+                  const int y = p.AddSlot();
+                  p.Add({TBlockOpCode::kPowInt,
+                         0,
+                         2,
+                         static_cast<std::uint16_t>(a),
+                         TBlockOperand::Column(0),
+                         {},
+                         {}});
+                  p.Add({TBlockOpCode::kMul,
+                         0,
+                         0,
+                         static_cast<std::uint16_t>(b),
+                         TBlockOperand::Column(1),
+                         TBlockOperand::Column(1),
+                         {}});
+                  p.Add({TBlockOpCode::kAdd,
+                         0,
+                         0,
+                         static_cast<std::uint16_t>(y),
+                         TBlockOperand::Column(a),
+                         TBlockOperand::Column(b),
+                         {}});
+                  p.AddOutput(y);
+                });
   TMcRunParams params = ManualRun(kTrials);
   const TMcRunResult r = Simulate(model, params, 6);
   const boost::math::non_central_chi_squared_distribution<double> chi(2, 4);
@@ -239,8 +261,13 @@ TEST(McSimulation, CorrelatedNonlinearModel) {
         const int a = p.AddSlot();
         const int b = p.AddSlot();
         const int y = p.AddSlot();
-        p.Add({TBlockOpCode::kMul, 0, 0, static_cast<std::uint16_t>(a), TBlockOperand::Column(0),
-               TBlockOperand::Column(0), {}});
+        p.Add({TBlockOpCode::kMul,
+               0,
+               0,
+               static_cast<std::uint16_t>(a),
+               TBlockOperand::Column(0),
+               TBlockOperand::Column(0),
+               {}});
         p.Add({TBlockOpCode::kMulAdd, 0, 0, static_cast<std::uint16_t>(y), TBlockOperand::Column(1),
                TBlockOperand::Column(1), TBlockOperand::Column(a)});
         (void)b;
@@ -255,28 +282,26 @@ TEST(McSimulation, CorrelatedNonlinearModel) {
 
 TEST(McSimulation, ResultsDoNotDependOnTheNumberOfThreads) {
   const TMcDistribution g = Dist(TMcDistKind::kGauss, 1, 1);
-  TMcModel model = MakeModel({g, Dist(TMcDistKind::kStudent, 0, 1, 0, 5),
-                              Dist(TMcDistKind::kRect, 2, 1)},
-                             {"Y"}, SumProgram);
+  TMcModel model =
+      MakeModel({g, Dist(TMcDistKind::kStudent, 0, 1, 0, 5), Dist(TMcDistKind::kRect, 2, 1)}, {"Y"},
+                SumProgram);
   model.groups = BuildCorrelationGroups(3, {{0, 2, 0.4}}, model.inputNames);
   const TMcRunParams params = ManualRun(123457);  // a partial last block
   std::vector<double> one;
   TMcRunOptions o;
   o.seed = 99;
-  const TMcRunResult a = RunMcSimulation(model, params, o, [&](auto& c, std::uint64_t n) {
-    one.assign(c[0], c[0] + n);
-  });
+  const TMcRunResult a = RunMcSimulation(
+      model, params, o, [&](auto& c, std::uint64_t n) { one.assign(c[0], c[0] + n); });
   o.threads = 3;
   std::vector<double> three;
-  const TMcRunResult b = RunMcSimulation(model, params, o, [&](auto& c, std::uint64_t n) {
-    three.assign(c[0], c[0] + n);
-  });
+  const TMcRunResult b = RunMcSimulation(
+      model, params, o, [&](auto& c, std::uint64_t n) { three.assign(c[0], c[0] + n); });
   EXPECT_EQ(one, three);
   EXPECT_EQ(a.trials, 123457u);
   EXPECT_EQ(a.outputs[0].summary.q.mean, b.outputs[0].summary.q.mean);
   EXPECT_EQ(a.outputs[0].summary.q.u, b.outputs[0].summary.q.u);
   EXPECT_EQ(a.outputs[0].summary.shortest.low, b.outputs[0].summary.shortest.low);
-  EXPECT_EQ(a.outputs[0].companions.sym95.high, b.outputs[0].companions.sym95.high);
+  EXPECT_EQ(a.outputs[0].summary.companions.sym95.high, b.outputs[0].summary.companions.sym95.high);
   o.seed = 100;
   const TMcRunResult c = RunMcSimulation(model, params, o);
   EXPECT_NE(a.outputs[0].summary.q.mean, c.outputs[0].summary.q.mean);
@@ -302,8 +327,9 @@ TEST(McSimulation, AdaptiveRunsStopAtTheRequestedDigits) {
     EXPECT_GT(r.trials, previous);
     previous = r.trials;
     const double tolerance = digits == 1 ? 0.5 : 0.05;
-    const TMcQuantities& s = r.outputs[0].companions;
-    EXPECT_LE(2 * std::max({s.mean, s.u, s.symmetric.low, s.symmetric.high}), tolerance);
+    const TMcBlockCheck& check = r.outputs[0].check;
+    EXPECT_DOUBLE_EQ(check.tolerance, tolerance);
+    EXPECT_LE(2 * check.Worst(), tolerance);
     EXPECT_NEAR(r.outputs[0].summary.q.u, 3, tolerance);
     EXPECT_NEAR(r.outputs[0].summary.q.symmetric.high, 3 * 1.959964, 2 * tolerance);
   }
@@ -321,12 +347,18 @@ TEST(McSimulation, AdaptiveRunsStopAtTheRequestedDigits) {
 
 // A trial that fails an equation is counted and left out; the statistics use the others.
 TEST(McSimulation, FailingTrialsAreCountedAndExcluded) {
-  const TMcModel model = MakeModel({Dist(TMcDistKind::kGauss, 0.5, 1)}, {"Y"}, [](TBlockProgram& p) {
-    const int y = p.AddSlot();
-    p.Add({TBlockOpCode::kFunction, 1 /* sqrt */, 0, static_cast<std::uint16_t>(y),
-           TBlockOperand::Column(0), {}, {}});
-    p.AddOutput(y);
-  });
+  const TMcModel model =
+      MakeModel({Dist(TMcDistKind::kGauss, 0.5, 1)}, {"Y"}, [](TBlockProgram& p) {
+        const int y = p.AddSlot();
+        p.Add({TBlockOpCode::kFunction,
+               1 /* sqrt */,
+               0,
+               static_cast<std::uint16_t>(y),
+               TBlockOperand::Column(0),
+               {},
+               {}});
+        p.AddOutput(y);
+      });
   const TMcRunResult r = Simulate(model, ManualRun(100000), 9);
   const TMcOutputResult& o = r.outputs[0];
   const double pFail = NormalCdf(-0.5);
@@ -343,7 +375,8 @@ TEST(McSimulation, FailingTrialsAreCountedAndExcluded) {
   }
   integral *= h / 3;
   const double expected = integral / (1 - pFail);
-  EXPECT_NEAR(o.summary.q.mean, expected, 5 * o.summary.q.u / std::sqrt(static_cast<double>(o.summary.used)));
+  EXPECT_NEAR(o.summary.q.mean, expected,
+              5 * o.summary.q.u / std::sqrt(static_cast<double>(o.summary.used)));
 }
 
 // Trials the block evaluation gives up on are evaluated again one by one: a value that only
@@ -359,8 +392,13 @@ TEST(McSimulation, FailedTrialsAreCheckedAgainOneByOne) {
   };
   TMcModel model = MakeModel({Dist(TMcDistKind::kRect, 0, 1000)}, {"Y"}, [](TBlockProgram& p) {
     const int y = p.AddSlot();
-    p.Add({TBlockOpCode::kFunction, 2 /* exp */, 0, static_cast<std::uint16_t>(y),
-           TBlockOperand::Column(0), {}, {}});
+    p.Add({TBlockOpCode::kFunction,
+           2 /* exp */,
+           0,
+           static_cast<std::uint16_t>(y),
+           TBlockOperand::Column(0),
+           {},
+           {}});
     p.AddOutput(y);
   });
   model.makeChecker = [] { return std::make_unique<TChecker>(); };
@@ -368,17 +406,22 @@ TEST(McSimulation, FailedTrialsAreCheckedAgainOneByOne) {
   options.seed = 10;
   options.threads = 2;
   std::uint64_t rescued = 0;
-  const TMcRunResult r = RunMcSimulation(model, ManualRun(10000), options,
-                                         [&](auto& c, std::uint64_t n) {
-                                           for (std::uint64_t i = 0; i < n; ++i) rescued += c[0][i] == 42;
-                                         });
+  const TMcRunResult r =
+      RunMcSimulation(model, ManualRun(10000), options, [&](auto& c, std::uint64_t n) {
+        for (std::uint64_t i = 0; i < n; ++i) rescued += c[0][i] == 42;
+      });
   // exp overflows double above 709.78 (14.5 % of the trials): those get 42.
   EXPECT_EQ(r.outputs[0].failed, 0u);
   EXPECT_NEAR(static_cast<double>(rescued), 1451, 5 * std::sqrt(1451 * 0.855));
   TMcModel model2 = MakeModel({Dist(TMcDistKind::kRect, 0, 1)}, {"Y"}, [](TBlockProgram& p) {
     const int y = p.AddSlot();
-    p.Add({TBlockOpCode::kFunction, 1 /* sqrt */, 0, static_cast<std::uint16_t>(y),
-           TBlockOperand::Column(0), {}, {}});
+    p.Add({TBlockOpCode::kFunction,
+           1 /* sqrt */,
+           0,
+           static_cast<std::uint16_t>(y),
+           TBlockOperand::Column(0),
+           {},
+           {}});
     p.AddOutput(y);
   });
   model2.makeChecker = model.makeChecker;

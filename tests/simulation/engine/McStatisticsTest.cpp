@@ -27,7 +27,8 @@ struct TSorted {
     return {At(r), At(r + q)};
   }
   TMcInterval Shortest(double p) const {
-    const std::size_t q = std::min(static_cast<std::size_t>(std::floor(p * static_cast<double>(M()) + 0.5)), M() - 1);
+    const std::size_t q =
+        std::min(static_cast<std::size_t>(std::floor(p * static_cast<double>(M()) + 0.5)), M() - 1);
     TMcInterval best{At(1), At(1 + q)};
     for (std::size_t r = 2; r + q <= M(); ++r) {
       if (At(r + q) - At(r) < best.high - best.low) best = {At(r), At(r + q)};
@@ -97,6 +98,41 @@ TEST(McStatistics, SelectionGivesTheOrderStatisticsOfAFullSort) {
   }
 }
 
+// The sampling errors of the estimates against the large-sample formulas of a normal sample.
+TEST(McStatistics, CompanionsAreTheSamplingErrorsOfTheEstimates) {
+  const std::size_t m = 200000;
+  std::mt19937_64 g(17);
+  std::normal_distribution<double> normal(5.0, 2.0);
+  std::vector<double> y(m);
+  for (double& x : y) x = normal(g);
+  const TMcSummary s = McSummarise(y, TMcStatOptions{});
+  const double md = static_cast<double>(m);
+  EXPECT_NEAR(s.companions.mean, 2.0 / std::sqrt(md), 0.01 * 2.0 / std::sqrt(md));
+  EXPECT_NEAR(s.companions.u, 2.0 / std::sqrt(2 * md), 0.05 * 2.0 / std::sqrt(2 * md));
+  auto quantileError = [&](double p, double z) {
+    const double density = std::exp(-0.5 * z * z) / std::sqrt(2 * M_PI) / 2.0;
+    return std::sqrt(p * (1 - p) / md) / density;
+  };
+  EXPECT_NEAR(s.companions.sym95.high, quantileError(0.975, 1.959964),
+              0.15 * quantileError(0.975, 1.959964));
+  EXPECT_NEAR(s.companions.sym95.low, quantileError(0.025, 1.959964),
+              0.15 * quantileError(0.025, 1.959964));
+  EXPECT_NEAR(s.companions.median, quantileError(0.5, 0), 0.1 * quantileError(0.5, 0));
+  EXPECT_NEAR(s.companions.q1, quantileError(0.25, 0.6744898),
+              0.1 * quantileError(0.25, 0.6744898));
+  EXPECT_GT(s.companions.max, 0);
+}
+
+TEST(McStatistics, SymmetricIntervalOfABlock) {
+  std::vector<double> y;
+  for (int i = 1000; i > 0; --i) y.push_back(i);  // 1 .. 1000, reversed
+  const TMcInterval i = McSymmetricInterval(y, 0.9);
+  EXPECT_EQ(i.low, 50);    // y_(50)
+  EXPECT_EQ(i.high, 950);  // y_(950)
+  std::vector<double> one = {3};
+  EXPECT_EQ(McSymmetricInterval(one, 0.95).high, 3);
+}
+
 TEST(McStatistics, HistogramCoversTheWidenedCentralInterval) {
   std::vector<double> y;
   for (int i = 0; i < 1000; ++i) y.push_back(i);  // 0 .. 999
@@ -123,7 +159,8 @@ TEST(McStatistics, MomentsCombineLikeOnePass) {
   TMcMoments whole = TMcMoments::Of(data.data(), data.size());
   TMcMoments parts;
   for (std::size_t first = 0; first < data.size(); first += 777) {
-    parts.Combine(TMcMoments::Of(data.data() + first, std::min<std::size_t>(777, data.size() - first)));
+    parts.Combine(
+        TMcMoments::Of(data.data() + first, std::min<std::size_t>(777, data.size() - first)));
   }
   EXPECT_EQ(parts.count, whole.count);
   EXPECT_NEAR(parts.mean, whole.mean, 1e-13 * whole.mean);
