@@ -5,6 +5,7 @@
 
 #include "lib/TextFormat.h"
 #include "simulation/engine/McOps.h"
+#include "simulation/engine/McTarget.h"
 
 namespace tarvik {
 namespace {
@@ -102,7 +103,7 @@ bool Reads(const TBlockOp& op, int slot) {
 
 }  // namespace
 
-void TBlockProgram::Run(double* const* col, std::size_t n) const {
+TARVIK_MC_CLONES void TBlockProgram::Run(double* const* col, std::size_t n) const {
   for (const TBlockOp& op : ops_) {
     double* dst = col[op.dst];
     switch (op.code) {

@@ -57,6 +57,13 @@ class TBlockProgram {
   int AddSlot() { return slotCount_++; }
 
   void Add(const TBlockOp& op) { ops_.push_back(op); }
+  // Lets the last operation write into `to` instead of `from`; false when it does not write
+  // `from`.
+  bool RetargetLast(int from, int to) {
+    if (ops_.empty() || ops_.back().dst != from) return false;
+    ops_.back().dst = static_cast<std::uint16_t>(to);
+    return true;
+  }
   const std::vector<TBlockOp>& Ops() const { return ops_; }
 
   // Selected outputs: the slot of each, in output order.

@@ -39,13 +39,13 @@ inline double Div(double a, double b) {
 }
 
 // a^b: 0^b is 0 for b >= 0 (also 0^0) and an error for b < 0; a negative base needs an
-// integer exponent; an exponent below -1000 gives 0.
+// integer exponent; an exponent below -1000 gives 0 where |a| > 1 (the true value
+// underflows there).
 inline double Pow(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return kNaN;
   if (a == 0.0) return b < 0.0 ? kNaN : 0.0;
-  if (a > 0.0) return b < -1000.0 ? 0.0 : Finite(std::pow(a, b));
-  if (b != std::trunc(b)) return kNaN;
-  if (b < -1000.0) return 0.0;
+  if (a < 0.0 && b != std::trunc(b)) return kNaN;
+  if (b < -1000.0 && std::fabs(a) > 1.0) return 0.0;
   return Finite(std::pow(a, b));  // pow keeps the sign of odd integer exponents
 }
 

@@ -1,7 +1,11 @@
 #include "simulation/engine/McRandom.h"
 
+#include "simulation/engine/McTarget.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tarvik {
 namespace {
@@ -30,9 +34,38 @@ struct TZiggurat {
   }
 };
 
-const TZiggurat& Ziggurat() {
-  static const TZiggurat z;
-  return z;
+// Built before main; read-only afterwards, so threads share it without a guard per call.
+const TZiggurat gZiggurat;
+
+inline const TZiggurat& Ziggurat() {
+  return gZiggurat;
+}
+
+// Doubles from the top 52 bits: exponent bits of 1.0 put in front make [1, 2); the layer
+// index of the ziggurat lives in the low bits that this leaves out.
+inline double UnitFromBits(std::uint64_t bits) {
+  const std::uint64_t b = (bits >> 12) | 0x3FF0000000000000ull;
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d - 1.0;  // [0, 1) in steps of 2^-52
+}
+
+// First try of the ziggurat for n values: x = u x[i] with u uniform on (-1, 1), accepted when
+// it lies inside the layer's inner rectangle; rejected[i] marks the others.
+TARVIK_MC_CLONES void ZigguratFast(const std::uint64_t* bits, double* out, std::size_t n,
+                                   std::uint8_t* rejected) {
+  const double* x = gZiggurat.x.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t layer = bits[i] & 0xFF;
+    const double u = 2.0 * UnitFromBits(bits[i]) - 1.0 + 0x1.0p-52;
+    const double v = u * x[layer];
+    out[i] = v;
+    rejected[i] = std::fabs(v) < x[layer + 1] ? 0 : 1;
+  }
+}
+
+TARVIK_MC_CLONES void UniformFromBits(const std::uint64_t* bits, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = UnitFromBits(bits[i]) + 0x1.0p-53;
 }
 
 }  // namespace
@@ -47,27 +80,49 @@ std::uint64_t McMix64(std::uint64_t x) {
 TMcStream::TMcStream(std::uint64_t seed, std::uint64_t block, std::uint64_t slot) {
   const std::uint64_t k0 = McMix64(seed);
   const std::uint64_t k1 = McMix64(k0 ^ McMix64(block));
-  const std::uint64_t k2 = McMix64(k1 ^ McMix64(slot + 0x632BE59BD9B4E019ull));
-  const std::uint64_t k3 = McMix64(k2 + 0x85157AF5ull);
-  const pcg_extras::pcg128_t state = (pcg_extras::pcg128_t(k2) << 64) | k3;
-  // Different blocks and slots also get different LCG increments (streams).
-  const pcg_extras::pcg128_t stream = (pcg_extras::pcg128_t(k1) << 64) | McMix64(k3 ^ slot);
-  gen_ = pcg64(state, stream);
+  const std::uint64_t key = McMix64(k1 ^ McMix64(slot + 0x632BE59BD9B4E019ull));
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const std::uint64_t k2 =
+        McMix64(key + 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(lane));
+    const std::uint64_t k3 = McMix64(k2 + 0x85157AF5ull);
+    const pcg_extras::pcg128_t state = (pcg_extras::pcg128_t(k2) << 64) | k3;
+    // Every lane of every block and slot also has its own LCG increment (stream).
+    const pcg_extras::pcg128_t stream =
+        (pcg_extras::pcg128_t(McMix64(k3 ^ k1)) << 64) | McMix64(k3 ^ slot);
+    gen_[lane] = pcg64(state, stream);
+  }
 }
 
-double TMcStream::Normal() {
+double TMcStream::NormalFrom(std::uint64_t bits) {
   const TZiggurat& z = Ziggurat();
   for (;;) {
-    const std::uint64_t bits = Bits();
     const int i = static_cast<int>(bits & 0xFF);
-    // Signed uniform on (-1, 1) from the top 53 bits, which do not overlap the layer index.
-    const double u = (static_cast<double>(static_cast<std::int64_t>(bits) >> 11) + 0.5) * 0x1.0p-52;
+    // Signed uniform on (-1, 1) from the top 52 bits, which do not overlap the layer index.
+    const double u = 2.0 * UnitFromBits(bits) - 1.0 + 0x1.0p-52;
     const double x = u * z.x[i];
     if (std::fabs(x) < z.x[i + 1]) return x;
     if (i == 0) return NormalTail(u < 0 ? -1.0 : 1.0);
     const double y = z.f[i] + Uniform() * (z.f[i + 1] - z.f[i]);
     if (y < Density(x)) return x;
+    bits = Bits();
   }
+}
+
+double TMcStream::Normal() {
+  return NormalFrom(Bits());
+}
+
+void TMcStream::FillBits(std::uint64_t* out, std::size_t n) {
+  std::size_t i = 0;
+  // Align to the lane order of single calls, then four independent generators per step.
+  for (; i < n && next_ % kLanes != 0; ++i) out[i] = Bits();
+  for (; i + kLanes <= n; i += kLanes) {
+    out[i] = gen_[0]();
+    out[i + 1] = gen_[1]();
+    out[i + 2] = gen_[2]();
+    out[i + 3] = gen_[3]();
+  }
+  for (; i < n; ++i) out[i] = Bits();
 }
 
 double TMcStream::NormalTail(double sign) {
@@ -102,11 +157,27 @@ double TMcStream::Gamma(double a) {
 }
 
 void TMcStream::FillUniform(double* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = Uniform();
+  std::uint64_t bits[256];
+  for (std::size_t first = 0; first < n; first += 256) {
+    const std::size_t m = std::min<std::size_t>(256, n - first);
+    FillBits(bits, m);
+    UniformFromBits(bits, out + first, m);
+  }
 }
 
 void TMcStream::FillNormal(double* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = Normal();
+  // The first try of every value is made in bulk; the few rejected ones (about 1 %) go on
+  // one by one with more numbers from the stream, so the values depend on the stream alone.
+  std::uint64_t bits[256];
+  std::uint8_t rejected[256];
+  for (std::size_t first = 0; first < n; first += 256) {
+    const std::size_t m = std::min<std::size_t>(256, n - first);
+    FillBits(bits, m);
+    ZigguratFast(bits, out + first, m, rejected);
+    for (std::size_t i = 0; i < m; ++i) {
+      if (rejected[i]) out[first + i] = NormalFrom(bits[i]);
+    }
+  }
 }
 
 }  // namespace tarvik

@@ -105,24 +105,25 @@ void TRun::RecheckFailures(TThreadState& ts, std::uint64_t first, std::size_t n)
   const int inputs = model_.program.InputCount();
   std::vector<double> x(static_cast<std::size_t>(inputs));
   std::vector<double> y(outputCount_);
+  std::vector<int> errors(outputCount_);
   for (std::size_t t = 0; t < n; ++t) {
     bool failed = false;
     for (std::size_t o = 0; o < outputCount_; ++o) {
       failed = failed || std::isnan(columns_[o]->Data()[first + t]);
     }
     if (!failed) continue;
-    int error = kRangeFailure;
+    std::fill(errors.begin(), errors.end(), kRangeFailure);
     if (ts.checker) {
       for (int i = 0; i < inputs; ++i) x[static_cast<std::size_t>(i)] = col[i][t];
-      error = ts.checker->Evaluate(x.data(), y.data());
+      ts.checker->Evaluate(x.data(), y.data(), errors.data());
     }
     for (std::size_t o = 0; o < outputCount_; ++o) {
       double& v = columns_[o]->Data()[first + t];
       if (!std::isnan(v)) continue;
-      if (error == 0 && ts.checker && std::fabs(y[o]) <= 1.7976931348623157e308) {
+      if (ts.checker && errors[o] == 0 && std::fabs(y[o]) <= 1.7976931348623157e308) {
         v = y[o];  // the block evaluation only left the range of double
       } else {
-        ++ts.failures[o][error];
+        ++ts.failures[o][ts.checker && errors[o] == 0 ? kRangeFailure : errors[o]];
       }
     }
   }

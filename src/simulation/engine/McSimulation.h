@@ -27,9 +27,9 @@ inline constexpr std::uint64_t kMcBlockTrials = 1000;
 class TMcTrialChecker {
  public:
   virtual ~TMcTrialChecker() = default;
-  // x: one value per input; y: receives one value per output. Returns 0 when the trial can be
-  // evaluated (y may still hold values outside the range of double), else the error number.
-  virtual int Evaluate(const double* x, double* y) = 0;
+  // x: one value per input. For every output o, errors[o] receives 0 and y[o] its value (which
+  // may lie outside the range of double), or the number of the error that stops it.
+  virtual void Evaluate(const double* x, double* y, int* errors) = 0;
 };
 
 // The model as the engine runs it.

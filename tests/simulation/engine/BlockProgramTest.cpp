@@ -35,6 +35,7 @@ const TOpCase kOpCases[] = {
     {"(-2)^3 is -8", TBlockOpCode::kPow, 0, -2, 3, -8},
     {"(-2)^2 is 4", TBlockOpCode::kPow, 0, -2, 2, 4},
     {"2^-1001 is 0", TBlockOpCode::kPow, 0, 2, -1001, 0},
+    {"0.5^-1001 is 2^1001", TBlockOpCode::kPow, 0, 0.5, -1001, std::pow(2.0, 1001)},
     {"2^0.5", TBlockOpCode::kPow, 0, 2, 0.5, std::numbers::sqrt2},
     {"sqrt(-1) fails", TBlockOpCode::kFunction, mcops::kSqrt, -1, 0, kNaN},
     {"sqrt(4)", TBlockOpCode::kFunction, mcops::kSqrt, 4, 0, 2},

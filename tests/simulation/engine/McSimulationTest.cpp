@@ -384,10 +384,9 @@ TEST(McSimulation, FailingTrialsAreCountedAndExcluded) {
 TEST(McSimulation, FailedTrialsAreCheckedAgainOneByOne) {
   class TChecker : public TMcTrialChecker {
    public:
-    int Evaluate(const double* x, double* y) override {
-      if (x[0] < 0) return 414;
+    void Evaluate(const double* x, double* y, int* errors) override {
+      errors[0] = x[0] < 0 ? 414 : 0;
       y[0] = 42;
-      return 0;
     }
   };
   TMcModel model = MakeModel({Dist(TMcDistKind::kRect, 0, 1000)}, {"Y"}, [](TBlockProgram& p) {
