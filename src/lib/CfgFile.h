@@ -157,6 +157,8 @@ class TCustomCfgFile : public TCustomIniFile {
   virtual const TStrings* SectionByIndex(int index) const;
   int SectionCount() const { return static_cast<int>(sections_.size()); }
   bool SectionExists(std::string_view section) const;
+  // Whether the section has a line with that key (ValueExists without building the key list).
+  bool HasKey(std::string_view section, std::string_view key) const;
 
   // --- typed encodings of settings files
   TFontStyles ReadFontStyles(std::string_view section, std::string_view key, TFontStyles def) const;
@@ -200,7 +202,6 @@ class TCustomCfgFile : public TCustomIniFile {
   std::string BuildText() const;
   // Index of the first section of that name, -1 when missing.
   int FindSection(std::string_view section) const;
-  bool HasKey(std::string_view section, std::string_view key) const;
   // Adds one line of a file: a section header, a line of the current section, or nothing.
   void AddLine(std::string line, int& current);
   TSection& SectionForWrite(std::string_view section);

@@ -275,7 +275,9 @@ int CompareVersions(std::string_view a, std::string_view b) {
     const long long y = next(b);
     if (x != y) return x < y ? -1 : 1;
   }
-  return 0;
+  // The one that runs out first is the older one ("1.2" before "1.2.1", "" before "1").
+  if (a.empty() == b.empty()) return 0;
+  return a.empty() ? -1 : 1;
 }
 
 }  // namespace tarvik

@@ -56,7 +56,7 @@ bool ForceDirectories(std::string_view folder);
 bool CopyFileSafe(std::string_view source, std::string_view destination);
 
 // Dotted versions compared part by part as decimal integers: -1, 0 or 1 at the first
-// difference; 0 when either runs out first.
+// difference; when one runs out first, it is the smaller (an empty version is the oldest).
 int CompareVersions(std::string_view a, std::string_view b);
 
 }  // namespace tarvik

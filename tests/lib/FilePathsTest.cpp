@@ -56,8 +56,8 @@ TEST(FilePaths, MakeRelativePathKeepsTheStoredForm) {
 
 TEST(FilePaths, CompareVersions) {
   const std::tuple<const char*, const char*, int> cases[] = {
-      {"1.2.3", "1.2.3", 0}, {"1.10", "1.9", 1}, {"0.9.1", "1.0", -1},
-      {"2", "2.5", 0},       {"", "1", 0},       {"1.x", "1.0", 0}};
+      {"1.2.3", "1.2.3", 0}, {"1.10", "1.9", 1}, {"0.9.1", "1.0", -1}, {"2", "2.5", -1},
+      {"", "1", -1},         {"1.0", "", 1},     {"", "", 0},          {"1.x", "1.0", 0}};
   for (const auto& [a, b, r] : cases) EXPECT_EQ(CompareVersions(a, b), r) << a << " " << b;
 }
 
