@@ -52,8 +52,17 @@ constexpr int kMaxListCount = 1 << 20;
 
 // --- TCustomIniFile: typed operations built on ReadString / WriteString
 
+std::string TCustomIniFile::ReadStringOrEmpty(std::string_view section,
+                                              std::string_view key) const {
+  try {
+    return ReadString(section, key, "");
+  } catch (const ECommonError&) {
+    return {};
+  }
+}
+
 int TCustomIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-  return ParseInteger(ReadString(section, key, "")).value_or(def);
+  return ParseInteger(ReadStringOrEmpty(section, key)).value_or(def);
 }
 
 void TCustomIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -70,7 +79,7 @@ void TCustomIniFile::WriteBool(std::string_view section, std::string_view key, b
 
 std::string TCustomIniFile::ReadBinaryStream(std::string_view section, std::string_view key,
                                              std::string_view def) const {
-  const std::string hex = ReadString(section, key, "");
+  const std::string hex = ReadStringOrEmpty(section, key);
   if (hex.empty() || hex.size() % 2 != 0) return std::string(def);
   auto nibble = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -101,23 +110,23 @@ void TCustomIniFile::WriteBinaryStream(std::string_view section, std::string_vie
 
 std::chrono::year_month_day TCustomIniFile::ReadDate(std::string_view section, std::string_view key,
                                                      std::chrono::year_month_day def) const {
-  return ParseDate(ReadString(section, key, "")).value_or(def);
+  return ParseDate(ReadStringOrEmpty(section, key)).value_or(def);
 }
 
 std::chrono::sys_seconds TCustomIniFile::ReadDateTime(std::string_view section,
                                                       std::string_view key,
                                                       std::chrono::sys_seconds def) const {
-  return ParseDateTime(ReadString(section, key, "")).value_or(def);
+  return ParseDateTime(ReadStringOrEmpty(section, key)).value_or(def);
 }
 
 double TCustomIniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
-  const auto v = ParseExtended(ReadString(section, key, ""));
+  const auto v = ParseExtended(ReadStringOrEmpty(section, key));
   return v ? static_cast<double>(*v) : def;
 }
 
 std::chrono::seconds TCustomIniFile::ReadTime(std::string_view section, std::string_view key,
                                               std::chrono::seconds def) const {
-  return ParseTime(ReadString(section, key, "")).value_or(def);
+  return ParseTime(ReadStringOrEmpty(section, key)).value_or(def);
 }
 
 void TCustomIniFile::WriteDate(std::string_view section, std::string_view key,

@@ -82,6 +82,10 @@ class TCustomIniFile {
   virtual void DeleteKey(std::string_view section, std::string_view key) = 0;
   virtual void UpdateFile() = 0;
   virtual bool ValueExists(std::string_view section, std::string_view key) const;
+
+ protected:
+  // ReadString with a bad "#" code read as empty, so typed reads never fail.
+  std::string ReadStringOrEmpty(std::string_view section, std::string_view key) const;
 };
 
 class TCustomCfgFile : public TCustomIniFile {

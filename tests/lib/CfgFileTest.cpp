@@ -97,7 +97,11 @@ TEST(CfgFileRead, DecodesQuotedAndCodedLiterals) {
   }
   cfg.WriteSectionLines("S", {"k=#1A"});
   EXPECT_EQ(ErrorNumberOf([&] { cfg.ReadString("S", "k", ""); }), kErrCharCode);
-  EXPECT_EQ(cfg.ReadInteger("S", "k", 5), 5);  // typed reads never fail
+  // Typed reads never fail.
+  EXPECT_EQ(cfg.ReadInteger("S", "k", 5), 5);
+  EXPECT_EQ(cfg.ReadFloat("S", "k", 2.5), 2.5);
+  EXPECT_EQ(cfg.ReadExtended("S", "k", 2.5L), 2.5L);
+  EXPECT_EQ(cfg.ReadTime("S", "k", std::chrono::seconds(3)), std::chrono::seconds(3));
 }
 
 TEST(CfgFileRead, IntegersBooleansAndListsFallBackToTheirDefaults) {
