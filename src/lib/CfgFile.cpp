@@ -1,6 +1,7 @@
 #include "lib/CfgFile.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "lib/AnsiText.h"
 #include "lib/Exceptions.h"
@@ -345,18 +346,51 @@ std::string TCustomCfgFile::ReadText(std::string_view section, std::string_view 
   return text;
 }
 
+namespace {
+
+// First line of each key (upper-cased) of a section, for reading many keys in one pass
+// without a search per key.
+std::unordered_map<std::string, std::size_t> KeyMap(const TStrings& lines) {
+  std::unordered_map<std::string, std::size_t> map;
+  map.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t eq = lines[i].find('=');
+    if (eq != std::string::npos) map.emplace(AnsiUpperCase(lines[i].substr(0, eq)), i);
+  }
+  return map;
+}
+
+}  // namespace
+
 void TCustomCfgFile::ReadStrings(std::string_view section, std::string_view key,
                                  TStrings& list) const {
   const int count = std::min(ReadInteger(section, key, 0), kMaxListCount);
+  if (count <= 0) return;
+  const TStrings& lines = sections_[static_cast<std::size_t>(FindSection(section))].lines;
+  const auto map = KeyMap(lines);
+  const std::string prefix = AnsiUpperCase(key) + "[";
   for (int i = 0; i < count; ++i) {
-    list.push_back(ReadString(section, std::string(key) + "[" + std::to_string(i) + "]", ""));
+    const auto it = map.find(prefix + std::to_string(i) + "]");
+    if (it == map.end()) {
+      list.emplace_back();
+      continue;
+    }
+    const std::string& line = lines[it->second];
+    list.push_back(DecodeLiteral(std::string_view(line).substr(line.find('=') + 1)));
   }
 }
 
 void TCustomCfgFile::ReadNumberedList(std::string_view section, TStrings& list) const {
   list.clear();
-  for (int i = 0;; ++i) {
-    std::string v = ReadRawString(section, std::to_string(i), "");
+  const int s = FindSection(section);
+  if (s < 0) return;
+  const TStrings& lines = sections_[static_cast<std::size_t>(s)].lines;
+  const auto map = KeyMap(lines);
+  for (std::size_t i = 0;; ++i) {
+    const auto it = map.find(std::to_string(i));
+    if (it == map.end()) break;
+    const std::string& line = lines[it->second];
+    std::string v = line.substr(line.find('=') + 1);
     if (v.empty()) break;
     list.push_back(std::move(v));
   }

@@ -300,13 +300,25 @@ TEST(CfgFileBadInput, DamagedOrHostileFilesGiveANumberedError) {
   EXPECT_EQ(TCustomCfgFile(dir / "cut.ini").ReadString("A", "key", ""), "va");
 }
 
-TEST(CfgFileBadInput, HugeCountsAreBounded) {
+TEST(CfgFileBadInput, HugeCountsAndListsAreBoundedAndLinear) {
   TCustomCfgFile cfg;
   cfg.WriteSectionLines("S", {"n=2147483647", "n[0]=a"});
   TStrings list;
   cfg.ReadStrings("S", "n", list);
   EXPECT_EQ(list.size(), 1u << 20);
   EXPECT_EQ(list[0], "a");
+  // 100000 entries read in one pass each (a search per key would take minutes).
+  TStrings lines{"n=100000"};
+  for (int i = 0; i < 100000; ++i) {
+    lines.push_back(std::to_string(i) + "=v");
+    lines.push_back("N[" + std::to_string(i) + "]=#65");
+  }
+  cfg.WriteSectionLines("Big", lines);
+  list.clear();
+  cfg.ReadStrings("Big", "n", list);
+  ASSERT_EQ(list.size(), 100000u);
+  EXPECT_EQ(list.back(), "A");
+  EXPECT_EQ(cfg.ReadNumberedList("Big").size(), 100000u);
 }
 
 // Fails one step of a save; every other step uses the real file system.
