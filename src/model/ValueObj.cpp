@@ -404,6 +404,29 @@ void FormatComputedValue(const TValueObj& value, const TNumFormatObj&, TTxtRec& 
   DisplayRecord(value, DisplayRounding(value), rec);
 }
 
+TDisplayRounding ObservationRounding(const TValueObj* sdev) {
+  if (sdev != nullptr && sdev->HasValue()) {
+    const int n = DisplayDigits(vkSdev);
+    const Extended s = RoundSig(n, false, sdev->GetValue());
+    if (s != 0) return {true, Exponent(s) - n};
+  }
+  return {false, 14};
+}
+
+bool IsRangeText(const std::string& text) { return text.find("...") != std::string::npos; }
+
+TRangeValue SplitRangeText(const std::string& text) {
+  const size_t dots = text.find("...");
+  if (dots == std::string::npos) throw EUncertError(503, text);
+  const TSplitValue a = SplitValueText(std::string_view(text).substr(0, dots));
+  const TSplitValue b = SplitValueText(std::string_view(text).substr(dots + 3));
+  if (a.status != 0 || b.status != 0 || !a.rest.empty() || !b.rest.empty()) {
+    throw EUncertError(503, text);
+  }
+  // Halves first, so that two numbers near the top of the range do not overflow.
+  return {a.value / 2 + b.value / 2, std::fabs(a.value / 2 - b.value / 2)};
+}
+
 // --- TValueCollection, TValueList, TNamedValueList
 
 TValueCollection::~TValueCollection() {

@@ -155,6 +155,19 @@ int DisplayExponent(const TValueObj& value, Extended rounded);
 void DisplayRecord(const TValueObj& value, const TDisplayRounding& rounding, TTxtRec& rec);
 // The Formatter of computed values: DisplayRecord with DisplayRounding.
 void FormatComputedValue(const TValueObj& value, const TNumFormatObj& format, TTxtRec& rec);
+// Observations are shown one decimal finer than their best estimate: at the last digit of the
+// experimental standard deviation s (rounded to the digits of its kind) minus one; with no
+// usable s, to 14 significant digits.
+TDisplayRounding ObservationRounding(const TValueObj* sdev);
+
+// A range "a...b" (the entered best estimate of a limited distribution): its mean and half
+// width |a - b| / 2. A part that is not a plain number raises EUncertError 503.
+struct TRangeValue {
+  Extended mean;
+  Extended half_width;
+};
+bool IsRangeText(const std::string& text);
+TRangeValue SplitRangeText(const std::string& text);
 
 // The value objects of one quantity.
 class TValueCollection : public TVCollection {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/Exceptions.h"
 #include "model/NumFormat.h"
 #include "model/ValueKinds.h"
 #include "model/ValueObj.h"
@@ -265,6 +266,39 @@ TEST(Presentation, NoValueShowsTheNotValidOrErrorText) {
   v.Invalidate();
   EXPECT_EQ(v.FormatText({}), "Error!");
   EXPECT_EQ(v.FormatValue({}), "Error!");
+}
+
+TEST(Presentation, ObservationsOneDecimalFinerThanTheEstimate) {
+  Quantity q;
+  TValueObj* s = q.Add(vkSdev, 0.012345L);  // s' = 0.0123: last digit 10^-4, observations 10^-5
+  TValueObj* obs = q.Add(vkObs, 10.1234567L, "mm");
+  TTxtRec rec;
+  DisplayRecord(*obs, ObservationRounding(s), rec);
+  EXPECT_EQ(TNumFormatObj().TextFromRecord(rec), "10.12346 mm");
+  DisplayRecord(*obs, ObservationRounding(nullptr), rec);
+  EXPECT_EQ(TNumFormatObj().TextFromRecord(rec), "10.1234567 mm");
+  s->SetValue(0);  // a zero deviation gives no decimals either
+  DisplayRecord(*obs, ObservationRounding(s), rec);
+  EXPECT_EQ(TNumFormatObj().TextFromRecord(rec), "10.1234567 mm");
+}
+
+TEST(Presentation, RangeTexts) {
+  const TRangeValue r = SplitRangeText("9.9...10.1");
+  EXPECT_NEAR(static_cast<double>(r.mean), 10.0, 1E-15);
+  EXPECT_NEAR(static_cast<double>(r.half_width), 0.1, 1E-15);
+  const TRangeValue swapped = SplitRangeText(" 10,1 ... -9,9");
+  EXPECT_NEAR(static_cast<double>(swapped.mean), 0.1, 1E-15);
+  EXPECT_NEAR(static_cast<double>(swapped.half_width), 10.0, 1E-15);
+  EXPECT_TRUE(IsRangeText("1...2"));
+  EXPECT_FALSE(IsRangeText("1..2"));
+  for (const char* bad : {"...", "1...", "...2", "1 mm...2", "a...b", "1..2"}) {
+    try {
+      SplitRangeText(bad);
+      ADD_FAILURE() << bad << " accepted";
+    } catch (const EUncertError& e) {
+      EXPECT_EQ(e.Number(), 503) << bad;
+    }
+  }
 }
 
 // Number texts never depend on the process locale. The locale with a decimal comma is built
