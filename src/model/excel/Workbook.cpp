@@ -187,8 +187,9 @@ std::shared_ptr<const TWorkbook> ParseWorkbook(std::string bytes, const std::str
   const bool zip_name = ext == "xlsx" || ext == "xlsm" || ext == "xltx" || ext == "xltm" ||
                         ext == "ods" || ext == "ots";
   const std::string_view data(bytes);
+  // A file being written may hold no more than part of its signature yet.
   if (StartsWith(data, "PK\x03\x04") || StartsWith(data, "PK\x05\x06") ||
-      (data.empty() && zip_name)) {
+      (zip_name && StartsWith("PK\x03\x04", data))) {
     return std::make_shared<TWorkbook>(ReadZipWorkbook(data, ext, context));
   }
   if (StartsWith(data, kCompoundSignature)) {
@@ -197,7 +198,6 @@ std::shared_ptr<const TWorkbook> ParseWorkbook(std::string bytes, const std::str
   if (ext == "csv") {
     return std::make_shared<TWorkbook>(ReadCsvWorkbook(data, Stem(name), context));
   }
-  // A file being written starts empty or with part of its signature.
   if (ext == "xls" && StartsWith(kCompoundSignature, data)) context.Busy();
   context.UnknownFormat();
 }

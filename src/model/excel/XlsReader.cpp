@@ -1,21 +1,16 @@
 // Excel 97-2003 workbooks (.xls) through libfreexl. Before the library sees a file, the
-// compound document is walked here: a truncated file is the busy condition, and the sheet
-// sizes it declares (which the library allocates up front) are held against the limits.
-// The walk also finds boolean and error cells, which the library reports as plain integers.
-
-#include <fcntl.h>
-#include <freexl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+// compound document is walked here: a truncated file is the busy condition, records the
+// format does not allow are damage, and the sheet sizes it declares (which the library
+// allocates up front) are held against the limits. The walk also finds boolean and error
+// cells, which the library reports as plain integers.
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <unordered_map>
 
 #include "model/excel/Excel.h"
-#include "model/excel/WorkbookReaders.h"
+#include "model/excel/XlsLibrary.h"
 
 namespace tarvik::excel_detail {
 namespace {
@@ -62,8 +57,8 @@ class TCompoundFile {
     }
     if (found == std::string::npos || directory.size() < 128) context_.Damaged();
     const std::uint32_t start = Get32(directory, found + 116);
+    // A size beyond the file is checked against the chain: missing sectors mean a cut-off file.
     const std::uint64_t size = Get32(directory, found + 120);
-    if (size > bytes_.size()) context_.Damaged();
     std::string stream;
     if (size < mini_cutoff_) {
       const std::string mini_fat_bytes = ReadChain(Get32(bytes_, 60), fat_, sector_size_, true);
@@ -220,10 +215,14 @@ std::vector<TSheetScan> ScanRecords(std::string_view stream, TReadContext& conte
   std::uint64_t grid = 0;
   std::unordered_map<std::uint32_t, std::size_t> by_offset;
   std::size_t current = SIZE_MAX;  // the sheet whose records are being read
+  if (Get16(stream, 0) != 0x0809) context.Damaged();
+  // Records longer than the format allows, or cut off by the end of the stream, would be read
+  // past their end by the library.
+  const std::size_t max_record = biff8 ? 8224 : 2080;
   for (std::size_t at = 0; at + 4 <= stream.size();) {
     const std::uint16_t id = Get16(stream, at);
     const std::size_t length = Get16(stream, at + 2);
-    if (at + 4 + length > stream.size()) break;
+    if (length > max_record || at + 4 + length > stream.size()) context.Damaged();
     const std::string_view body = stream.substr(at + 4, length);
     switch (id) {
       case 0x0085:  // BOUNDSHEET
@@ -285,141 +284,64 @@ const char* ErrorText(std::uint8_t code) {
   }
 }
 
-// The library opens files by name: it gets a name for exactly the bytes already read.
-class TByteFile {
+// Takes the library's cells into sheets, each after the boolean and error cells found by the
+// walk (of two values at one place the first one is kept).
+class TSheetsSink final : public TLibrarySink {
  public:
-  explicit TByteFile(std::string_view bytes) {
-    fd_ = memfd_create("tarvik-workbook", MFD_CLOEXEC);
-    if (fd_ >= 0) {
-      path_ = "/proc/self/fd/" + std::to_string(fd_);
-      if (access(path_.c_str(), R_OK) != 0) {
-        close(fd_);
-        fd_ = -1;
-      }
-    }
-    if (fd_ < 0) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-xls-XXXXXX").string();
-      fd_ = mkstemp(pattern.data());
-      if (fd_ < 0) return;
-      path_ = pattern;
-      unlink_ = true;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) {
-        ok_ = false;
-        return;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    ok_ = true;
-  }
-  ~TByteFile() {
-    if (unlink_) unlink(path_.c_str());
-    if (fd_ >= 0) close(fd_);
-  }
-  TByteFile(const TByteFile&) = delete;
-  TByteFile& operator=(const TByteFile&) = delete;
+  TSheetsSink(std::vector<TSheetScan>& scans, TReadContext& context)
+      : scans_(scans), matched_(scans.size(), false), context_(context) {}
 
-  bool Ok() const { return ok_; }
-  const std::string& Path() const { return path_; }
+  void BeginSheet(std::string_view utf8_name) override {
+    Close();
+    builder_ = std::make_unique<TSheetBuilder>(FromUtf8(utf8_name), context_);
+    for (std::size_t k = 0; k < scans_.size(); ++k) {
+      if (matched_[k] || scans_[k].Utf8Name != utf8_name) continue;
+      matched_[k] = true;
+      for (const TSpecialCell& c : scans_[k].Special) {
+        if (c.Error) {
+          builder_->AddText(c.Row + 1u, 1, c.Column + 1u, 1, ErrorText(c.Value), TCellKind::kError);
+        } else {
+          builder_->AddBoolean(c.Row + 1u, 1, c.Column + 1u, 1, c.Value != 0);
+        }
+      }
+      break;
+    }
+  }
+
+  void Cell(const TLibraryCell& cell) override {
+    if (cell.IsText) {
+      builder_->AddText(cell.Row + 1, 1, cell.Column + 1u, 1, FromUtf8(cell.Utf8));
+    } else {
+      builder_->AddNumber(cell.Row + 1, 1, cell.Column + 1u, 1, cell.Number);
+    }
+  }
+
+  std::vector<TWorksheet> Sheets() {
+    Close();
+    return std::move(sheets_);
+  }
 
  private:
-  int fd_ = -1;
-  std::string path_;
-  bool unlink_ = false;
-  bool ok_ = false;
-};
-
-class THandle {
- public:
-  ~THandle() {
-    if (handle) freexl_close(handle);
+  void Close() {
+    if (builder_) sheets_.push_back(builder_->Finish());
+    builder_.reset();
   }
-  const void* handle = nullptr;
+
+  std::vector<TSheetScan>& scans_;
+  std::vector<bool> matched_;
+  TReadContext& context_;
+  std::unique_ptr<TSheetBuilder> builder_;
+  std::vector<TWorksheet> sheets_;
 };
 
 }  // namespace
 
 TWorkbook ReadXlsWorkbook(std::string_view bytes, TReadContext& context) {
   TCompoundFile compound(bytes, context);
-  const std::string stream = compound.WorkbookStream();
-  std::vector<TSheetScan> scans = ScanRecords(stream, context);
-
-  TByteFile file(bytes);
-  if (!file.Ok()) throw ECommonError(kExcelCannotOpen, context.Name());
-  THandle xls;
-  const int rc = freexl_open(file.Path().c_str(), &xls.handle);
-  if (rc == FREEXL_INSUFFICIENT_MEMORY) context.LimitExceeded();
-  if (rc != FREEXL_OK) context.Damaged();
-  unsigned int info = 0;
-  if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-      info == FREEXL_BIFF_OBFUSCATED) {
-    throw ECommonError(kExcelCannotOpen, context.Name() + " (password)");
-  }
-  unsigned int count = 0;
-  if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-    context.Damaged();
-  }
-  std::vector<TWorksheet> sheets;
-  std::vector<bool> matched(scans.size(), false);
-  for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
-    const auto index = static_cast<unsigned short>(i);
-    const char* name = nullptr;
-    if (freexl_get_worksheet_name(xls.handle, index, &name) != FREEXL_OK || !name) {
-      context.Damaged();
-    }
-    if (freexl_select_active_worksheet(xls.handle, index) != FREEXL_OK) context.Damaged();
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(xls.handle, &rows, &columns) != FREEXL_OK) {
-      context.Damaged();
-    }
-    TSheetBuilder builder(FromUtf8(name), context);
-    // Boolean and error cells first: of two values at one place the first one is kept.
-    for (std::size_t k = 0; k < scans.size(); ++k) {
-      if (matched[k] || scans[k].Utf8Name != name) continue;
-      matched[k] = true;
-      for (const TSpecialCell& c : scans[k].Special) {
-        if (c.Error) {
-          builder.AddText(c.Row + 1u, 1, c.Column + 1u, 1, ErrorText(c.Value), TCellKind::kError);
-        } else {
-          builder.AddBoolean(c.Row + 1u, 1, c.Column + 1u, 1, c.Value != 0);
-        }
-      }
-      break;
-    }
-    for (unsigned int r = 0; r < rows; ++r) {
-      for (unsigned int c = 0; c < columns; ++c) {
-        FreeXL_CellValue v;
-        if (freexl_get_cell_value(xls.handle, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) {
-          continue;
-        }
-        switch (v.type) {
-          case FREEXL_CELL_INT:
-            builder.AddNumber(r + 1, 1, c + 1, 1, v.value.int_value);
-            break;
-          case FREEXL_CELL_DOUBLE:
-            builder.AddNumber(r + 1, 1, c + 1, 1, v.value.double_value);
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME:
-          case FREEXL_CELL_TIME:
-            if (v.value.text_value) {
-              builder.AddText(r + 1, 1, c + 1, 1, FromUtf8(v.value.text_value));
-            }
-            break;
-          default:
-            break;
-        }
-      }
-    }
-    sheets.push_back(builder.Finish());
-  }
-  return TWorkbook(TWorkbookFormat::kXls, std::move(sheets));
+  std::vector<TSheetScan> scans = ScanRecords(compound.WorkbookStream(), context);
+  TSheetsSink sink(scans, context);
+  ReadWithLibrary(bytes, context, sink);
+  return TWorkbook(TWorkbookFormat::kXls, sink.Sheets());
 }
 
 }  // namespace tarvik::excel_detail

@@ -26,7 +26,10 @@ bool HasEndRecord(std::string_view bytes) {
 TZipArchive::TZipArchive(std::string_view bytes, TReadContext& context) : context_(context) {
   if (!HasEndRecord(bytes)) {
     // Truncated while being written: the central directory comes last.
-    if (bytes.empty() || bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) context.Busy();
+    const std::string_view local_header("PK\x03\x04", 4);
+    if (bytes.substr(0, 4) == local_header.substr(0, std::min<std::size_t>(bytes.size(), 4))) {
+      context.Busy();
+    }
     context.Damaged();
   }
   zip_error_t error;
