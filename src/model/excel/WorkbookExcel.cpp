@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "lib/Encoding.h"
+#include "lib/FilePaths.h"
 #include "model/excel/CellRef.h"
 #include "model/excel/Excel.h"
 #include "model/excel/Workbook.h"
@@ -39,13 +40,10 @@ class TRequestGuard {
   TRequestGuard& operator=(const TRequestGuard&) = delete;
 };
 
-// Names in the core are code page 1252 and may use "\" as written on Windows.
-std::filesystem::path NativePath(const std::string& name) {
-  std::string utf8 = Cp1252ToUtf8(name);
-  for (char& c : utf8) {
-    if (c == '\\') c = '/';
-  }
-  return std::filesystem::path(utf8);
+// Names in the core are code page 1252 and may use "\" as written on Windows; the file
+// system takes UTF-8 and "/".
+std::filesystem::path OpenPath(const std::string& name) {
+  return std::filesystem::path(NativePath(Cp1252ToUtf8(name)));
 }
 
 bool HasDrive(const std::string& folder) {
@@ -119,12 +117,12 @@ TWorkbookExcel::TCellSource TWorkbookExcel::Locate(const std::string& reference)
   if (source.Ref.Book.empty()) {
     if (file_name_.empty()) throw ECommonError(kExcelNoWorkbook);
     source.FileName = file_name_;
-    source.Book = ObtainWorkbook(NativePath(file_name_), file_name_, retry_);
+    source.Book = ObtainWorkbook(OpenPath(file_name_), file_name_, retry_);
   } else {
     // Another book: in the folder the reference names when that exists here (a folder written
     // on Windows does not), else beside this link's workbook.
-    const std::filesystem::path base = NativePath(file_name_).parent_path();
-    const std::filesystem::path folder = NativePath(source.Ref.Folder);
+    const std::filesystem::path base = OpenPath(file_name_).parent_path();
+    const std::filesystem::path folder = OpenPath(source.Ref.Folder);
     std::filesystem::path dir = base;
     std::error_code ec;
     if (!source.Ref.Folder.empty() && !HasDrive(source.Ref.Folder)) {
@@ -132,7 +130,7 @@ TWorkbookExcel::TCellSource TWorkbookExcel::Locate(const std::string& reference)
       if (std::filesystem::is_directory(candidate, ec)) dir = candidate;
     }
     source.FileName = source.Ref.Book;
-    source.Book = ObtainWorkbook(dir / NativePath(source.Ref.Book), source.Ref.Book, retry_);
+    source.Book = ObtainWorkbook(dir / OpenPath(source.Ref.Book), source.Ref.Book, retry_);
   }
   const std::string& sheet = source.Ref.Sheet.empty() ? worksheet_name_ : source.Ref.Sheet;
   source.Sheet = source.Book->FindWorksheet(sheet);
@@ -165,13 +163,13 @@ void TWorkbookExcel::ShowCell(const std::string& reference) {
 void TWorkbookExcel::ListWorksheets(std::vector<std::string>& list) {
   list.clear();
   if (file_name_.empty()) throw ECommonError(kExcelNoWorkbook);
-  const auto book = ObtainWorkbook(NativePath(file_name_), file_name_, retry_);
+  const auto book = ObtainWorkbook(OpenPath(file_name_), file_name_, retry_);
   for (const TWorksheet& sheet : book->Worksheets()) list.push_back(sheet.Name());
 }
 
 int TWorkbookExcel::WorksheetIndex() {
   if (file_name_.empty()) throw ECommonError(kExcelNoWorkbook);
-  const auto book = ObtainWorkbook(NativePath(file_name_), file_name_, retry_);
+  const auto book = ObtainWorkbook(OpenPath(file_name_), file_name_, retry_);
   const int index = book->WorksheetIndex(worksheet_name_);
   return index < 0 ? -1 : index + 1;
 }

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
+#include "lib/CfgFile.h"
 #include "model/excel/Excel.h"
 #include "model/excel/FixtureWriter.h"
 #include "model/excel/Workbook.h"
@@ -93,6 +93,14 @@ TEST_F(ExcelLink, ReferencesToAnotherBookAreFoundBesideTheWorkbook) {
   EXPECT_EQ(link.ReadCell("'" + (dir_ / "sub").string() + "/[other.csv]other'!C2"), "4.5");
   EXPECT_EQ(link.ReadCell("'sub\\[other.csv]other'!A1"), "1.5");
   EXPECT_EQ(ErrorNumber([&] { link.ReadCell("[absent.xlsx]S!A1"); }), kExcelCannotOpen);
+}
+
+TEST_F(ExcelLink, FileNamesInTheCodePageOpenTheirUtf8Files) {
+  test::WriteFile(dir_ / "Ma\xC3\x9F.csv", "2,3\n");
+  TWorkbookExcel link;
+  link.SetFileName(dir_.path().string() + "\\Ma\xDF.csv");
+  link.SetWorksheetName("ma\xDF");
+  EXPECT_EQ(link.ReadCell("B1"), "3");
 }
 
 TEST_F(ExcelLink, ListsWorksheetsAndFindsTheirIndexWithoutCase) {
@@ -303,25 +311,16 @@ TEST_F(ExcelLink, LinksComeFromAReplaceableFactory) {
 
 // The language file in the program folder has a text for every error of the link.
 TEST(ExcelErrorTexts, EveryNumberHasItsTextInTheLanguageFile) {
-  std::ifstream in(test::ProgramDir() / "etc/lang/English.LNG", std::ios::binary);
-  ASSERT_TRUE(in) << "language file not staged";
-  std::map<int, std::string> texts;
-  std::string line, section;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      section = line;
-    } else if (section == "[ErrorMsg]" && line.find('=') != std::string::npos) {
-      texts[std::stoi(line.substr(0, line.find('=')))] = line.substr(line.find('=') + 1);
-    }
-  }
+  const fs::path file = test::ProgramDir() / "etc/lang/English.LNG";
+  ASSERT_TRUE(fs::exists(file)) << "language file not staged";
+  const TCustomCfgFile lng(file.string());
   for (int n = kExcelCannotOpen; n <= kExcelNoWorkbook; ++n) {
-    EXPECT_TRUE(texts.count(n)) << n;
+    EXPECT_NE(lng.ReadString("ErrorMsg", std::to_string(n), ""), "") << n;
   }
   SetErrorTextLookup([&](int n) -> std::optional<std::string> {
-    const auto it = texts.find(n);
-    if (it == texts.end()) return std::nullopt;
-    return it->second;
+    std::string text = lng.ReadString("ErrorMsg", std::to_string(n), "");
+    if (text.empty()) return std::nullopt;
+    return text;
   });
   EXPECT_EQ(ECommonError(kExcelNotRegularFile, "pipe.xlsx").Message(),
             "1203 : The workbook 'pipe.xlsx' is not a regular file.");
