@@ -77,6 +77,9 @@ using TExcelFactory = std::function<std::unique_ptr<TExcel>()>;
 // An empty factory restores the default.
 void SetExcelFactory(TExcelFactory factory);
 
+// Whether a workbook file name, as links take it, names an existing regular file.
+bool ExcelFileExists(const std::string& file_name);
+
 // Process-wide: where ShowCell sends its cells (a front end); empty means nothing is shown.
 void SetExcelShowHandler(TExcelShowHandler handler);
 

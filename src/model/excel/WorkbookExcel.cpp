@@ -91,6 +91,11 @@ void SetExcelFactory(TExcelFactory factory) {
   State().Factory = std::move(factory);
 }
 
+bool ExcelFileExists(const std::string& file_name) {
+  std::error_code ec;
+  return !file_name.empty() && std::filesystem::is_regular_file(OpenPath(file_name), ec);
+}
+
 void SetExcelShowHandler(TExcelShowHandler handler) {
   std::lock_guard lock(State().Mutex);
   State().ShowHandler = std::move(handler);

@@ -101,6 +101,10 @@ TEST_F(ExcelLink, FileNamesInTheCodePageOpenTheirUtf8Files) {
   link.SetFileName(dir_.path().string() + "\\Ma\xDF.csv");
   link.SetWorksheetName("ma\xDF");
   EXPECT_EQ(link.ReadCell("B1"), "3");
+  EXPECT_TRUE(ExcelFileExists(link.FileName()));
+  EXPECT_FALSE(ExcelFileExists(Path("none.csv")));
+  EXPECT_FALSE(ExcelFileExists(dir_.path().string()));
+  EXPECT_FALSE(ExcelFileExists(""));
 }
 
 TEST_F(ExcelLink, ListsWorksheetsAndFindsTheirIndexWithoutCase) {
