@@ -77,6 +77,9 @@ using TExcelFactory = std::function<std::unique_ptr<TExcel>()>;
 // An empty factory restores the default.
 void SetExcelFactory(TExcelFactory factory);
 
+// Registers the spreadsheet link in the module list (once; at start-up).
+void InitExcelLink();
+
 // Whether a workbook file name, as links take it, names an existing regular file.
 bool ExcelFileExists(const std::string& file_name);
 

@@ -4,6 +4,7 @@
 
 #include "lib/Encoding.h"
 #include "lib/FilePaths.h"
+#include "lib/Messages.h"
 #include "model/excel/CellRef.h"
 #include "model/excel/Excel.h"
 #include "model/excel/Workbook.h"
@@ -89,6 +90,13 @@ std::unique_ptr<TExcel> NewExcel() {
 void SetExcelFactory(TExcelFactory factory) {
   std::lock_guard lock(State().Mutex);
   State().Factory = std::move(factory);
+}
+
+void InitExcelLink() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitModule("tarvik_excel", [] { RegisterModule("tarvik_excel", TARVIK_VERSION, "12/13/2026"); });
 }
 
 bool ExcelFileExists(const std::string& file_name) {

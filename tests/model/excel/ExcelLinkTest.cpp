@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "lib/CfgFile.h"
+#include "lib/Messages.h"
 #include "model/excel/Excel.h"
 #include "model/excel/FixtureWriter.h"
 #include "model/excel/Workbook.h"
@@ -297,6 +298,14 @@ TEST_F(ExcelLink, ShowCellReadsTheCellAndHandsItToTheFrontEnd) {
   EXPECT_TRUE(link.IsVisible());
   EXPECT_EQ(ErrorNumber([&] { link.ShowCell("Nope!A1"); }), kExcelNoWorksheet);
   EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST(ExcelModule, RegistersOnceInTheModuleList) {
+  InitExcelLink();
+  InitExcelLink();
+  int entries = 0;
+  for (const std::string& m : ModuleList()) entries += m.rfind("tarvik_excel ", 0) == 0;
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(ExcelLink, LinksComeFromAReplaceableFactory) {
