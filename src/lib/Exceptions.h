@@ -88,6 +88,8 @@ class EComMathError : public ECommonError {
   explicit EComMathError(int number, std::string argument = {}, int detail = -1)
       : ECommonError(number, std::move(argument)), detail_(detail) {}
   int Detail() const noexcept { return detail_; }
+  // The evaluator puts the source line of the failing step here.
+  void SetDetail(int detail) noexcept { detail_ = detail; }
 
  private:
   int detail_;
