@@ -187,6 +187,7 @@ class TCustomEqu {
   void ParenthesisedExpression();
   void SymbolReference(const std::string& name, int line);
   int DefineSymbol(const std::string& name);
+  int AddNewSymbol(const std::string& name, bool prefixable);  // the name is not in the table
   int AddNumber(const std::string& text, bool negate);
   int KnownFunction(const std::string& name, int& arguments) const;
   bool IsKnownFunctionName(const std::string& name) const;

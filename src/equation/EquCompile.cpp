@@ -106,7 +106,9 @@ void TCustomEqu::Compile() {
   prefix_mode_ = false;
   RemoveDerivativeSymbols();
   if (options.SymbolMode == 0) {
+    const int previous = symbols_.Count();
     ClearSymbols();
+    symbols_.Reserve(static_cast<std::size_t>(previous));
   } else if (options.SymbolMode < 0 || options.SymbolMode > 3) {
     throw EEquError(300, std::to_string(options.SymbolMode));
   }
@@ -595,7 +597,7 @@ void TCustomEqu::SymbolReference(const std::string& name, int line) {
       UnitVector unit = symbols_.Object(base).UnitValue();
       const bool known = symbols_.Object(base).unit_known;
       unit[0] *= prefix.factor;
-      index = AddSymbol(name, false);
+      index = AddNewSymbol(name, false);
       TSymbolEntry& s = symbols_.Object(index);
       s.kind = kSymInput;
       s.SetUnitValue(unit);
@@ -608,7 +610,7 @@ void TCustomEqu::SymbolReference(const std::string& name, int line) {
       case 2:
         ErrorDetail(110, name);
       case 3: {
-        index = AddSymbol(name);
+        index = AddNewSymbol(name, prefix_mode_);
         UnitVector unit = DimensionlessOne();
         if (OnUnknownSymbol) OnUnknownSymbol(name, unit);
         TSymbolEntry& s = symbols_.Object(index);
@@ -619,7 +621,7 @@ void TCustomEqu::SymbolReference(const std::string& name, int line) {
         break;
       }
       default:
-        index = AddSymbol(name);
+        index = AddNewSymbol(name, prefix_mode_);
         symbols_.Object(index).kind = kSymInput;
         break;
     }
@@ -648,7 +650,7 @@ int TCustomEqu::DefineSymbol(const std::string& name) {
   int index = symbols_.IndexOf(name);
   if (index < 0) {
     if (options.SymbolMode == 2) Error(110);
-    index = AddSymbol(name);
+    index = AddNewSymbol(name, prefix_mode_);
     symbols_.Object(index).kind = kSymResult;
   } else {
     TSymbolEntry& s = symbols_.Object(index);

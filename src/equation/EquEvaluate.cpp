@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "equation/Equ.h"
 
 namespace tarvik {
@@ -37,6 +39,12 @@ class TLocalScope {
 
 constexpr TScalar kInvalid{kUndefinedValue, false};
 
+// Moves an extended number as 16 plain bytes: an 80-bit load and store through the x87 unit
+// costs several times more than an SSE move.
+inline void MoveExtended(Extended& to, const Extended& from) {
+  std::memcpy(&to, &from, sizeof(Extended));
+}
+
 }  // namespace
 
 // --- scalar evaluation ----------------------------------------------------------------------
@@ -71,7 +79,9 @@ void TCustomEqu::RunScalar(int start) {
           TSymbolEntry& s = symbols_.Object(e.arg);
           if (s.kind == kSymInput) {
             s.used = true;
-            base[++sp] = {s.value, s.valid};
+            TScalar& t = base[++sp];
+            MoveExtended(t.value, s.value);
+            t.valid = s.valid;
           } else {
             akku_.Top() = sp;
             const TScalar v = GetValue(e.arg);
@@ -81,20 +91,44 @@ void TCustomEqu::RunScalar(int start) {
           break;
         }
         case kUpnNumber:
-        case kUpnConstNumber:
-          base[++sp] = {nums[e.arg], true};
+        case kUpnConstNumber: {
+          TScalar& t = base[++sp];
+          MoveExtended(t.value, nums[e.arg]);
+          t.valid = true;
           break;
+        }
         case kUpnOperator: {
           const int code = e.arg;
           if (code >= kOpPower && code <= kOpSub) {
             TScalar& a = base[sp - 1];
             const TScalar& b = base[sp];
-            if (a.valid && b.valid) {
-              a.value = ApplyOperator(code, a.value, b.value);
-            } else {
-              a = kInvalid;
-            }
             --sp;
+            if (!(a.valid & b.valid)) {
+              a = kInvalid;
+              break;
+            }
+            // The four arithmetic rows inline; the same rules as ApplyOperator.
+            Extended r;
+            switch (code) {
+              case kOpAdd:
+                r = a.value + b.value;
+                break;
+              case kOpSub:
+                r = a.value - b.value;
+                break;
+              case kOpMul:
+                r = a.value * b.value;
+                break;
+              case kOpDiv:
+                if (b.value == 0) RaiseOperatorError(code, 410);
+                r = a.value / b.value;
+                break;
+              default:
+                r = ApplyOperator(code, a.value, b.value);
+                break;
+            }
+            if (!std::isfinite(r)) RaiseOperatorError(code, kErrNumericOverflow);
+            a.value = r;
           } else {
             if (static_cast<unsigned>(code) >= static_cast<unsigned>(kOperatorCount))
               throw EFunctionError(302, std::to_string(code));
@@ -126,7 +160,7 @@ void TCustomEqu::RunScalar(int start) {
           if (static_cast<unsigned>(e.arg) >= static_cast<unsigned>(symbol_count))
             throw EEquError(305, std::to_string(e.arg));
           TSymbolEntry& s = symbols_.Object(e.arg);
-          s.value = base[sp].value;
+          MoveExtended(s.value, base[sp].value);
           s.valid = base[sp].valid;
           --sp;
           break;

@@ -75,6 +75,10 @@ int TCustomEqu::ResolveSymbolIndex(int index, const std::string& name) const {
 int TCustomEqu::AddSymbol(const std::string& name, bool prefixable) {
   const int found = symbols_.IndexOf(name);
   if (found >= 0) return found;
+  return AddNewSymbol(name, prefixable);
+}
+
+int TCustomEqu::AddNewSymbol(const std::string& name, bool prefixable) {
   auto entry = std::make_unique<TSymbolEntry>();
   entry->prefixable = prefixable;
   return symbols_.Add(name, std::move(entry));

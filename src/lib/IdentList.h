@@ -68,6 +68,7 @@ class TIdentList {
       }
       ++out;
     }
+    if (out == names_.size()) return;
     names_.resize(out);
     objects_.resize(out);
     RebuildIndex();
