@@ -111,6 +111,9 @@ void TCustomEqu::Compile() {
     symbols_.Reserve(static_cast<std::size_t>(previous));
   } else if (options.SymbolMode < 0 || options.SymbolMode > 3) {
     throw EEquError(300, std::to_string(options.SymbolMode));
+  } else {
+    // Kept symbols: a definition of the old program must not point into the new one.
+    for (int i = 0; i < symbols_.Count(); ++i) symbols_.Object(i).start = -1;
   }
   numbers_.Clear();
   program_.Clear();

@@ -158,6 +158,15 @@ TEST(Compiler, SymbolModes) {
   EXPECT_GE(kept.IndexOfSymbol("b"), 0);
   EXPECT_GE(kept.IndexOfSymbol("c"), 0);
 
+  // A definition kept from an earlier compile no longer has a statement to run.
+  TEqu defs({"y = a"});
+  defs.options.SymbolMode = 1;
+  defs.Compile();
+  defs.Lines() = {"z = 1/b"};
+  defs.options.MaxResults = 2;
+  defs.Compile();
+  EXPECT_THROW(defs.GetValue(defs.IndexOfSymbol("y")), EEquError);
+
   TStringEqu strict("x + q");
   strict.AddSymbol("x");
   try {
