@@ -1,19 +1,21 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace tarvik {
 
 // A list of names with one owned object per entry, kept in insertion order (an index is a
-// position), with exact, case-sensitive lookup. A hash index keeps lookups constant-time,
-// so building a table of n names costs O(n) rather than the O(n^2) of a linear search.
+// position), with exact, case-sensitive lookup. An open-addressing hash index keeps lookups
+// constant-time and cache-friendly, so building a table of n names costs O(n) rather than
+// the O(n^2) of a linear search.
 template <class T>
 class TIdentList {
  public:
@@ -33,16 +35,21 @@ class TIdentList {
 
   // Position of the first entry with exactly this name, or -1.
   int IndexOf(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? -1 : it->second;
+    if (slots_.empty()) return -1;
+    const uint32_t h = HashOf(name);
+    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
+      const Slot& slot = slots_[s];
+      if (slot.index == 0) return -1;
+      if (slot.hash == h && names_[slot.index - 1] == name) return static_cast<int>(slot.index - 1);
+    }
   }
 
   // Appends an entry (also under a name already present) and returns its index.
   int Add(std::string name, std::unique_ptr<T> object) {
     const int i = Count();
-    index_.try_emplace(name, i);
     names_.push_back(std::move(name));
     objects_.push_back(std::move(object));
+    Index(static_cast<uint32_t>(i));
     return i;
   }
 
@@ -77,30 +84,58 @@ class TIdentList {
   void Clear() {
     names_.clear();
     objects_.clear();
-    index_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
   }
 
   void Reserve(std::size_t n) {
     names_.reserve(n);
     objects_.reserve(n);
-    index_.reserve(n);
+    if (2 * n > slots_.size()) Rehash(2 * n);
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t index = 0;  // entry index + 1; 0 marks an empty slot
   };
 
-  void RebuildIndex() {
-    index_.clear();
-    for (std::size_t i = 0; i < names_.size(); ++i)
-      index_.try_emplace(names_[i], static_cast<int>(i));
+  static uint32_t HashOf(std::string_view s) {
+    const std::size_t h = std::hash<std::string_view>{}(s);
+    return static_cast<uint32_t>(h ^ (h >> 32));
   }
+
+  // Enters entry i unless an earlier entry has the same name (the first one is found).
+  void Index(uint32_t i) {
+    if (2 * (static_cast<std::size_t>(i) + 1) > slots_.size()) {
+      Rehash(2 * (static_cast<std::size_t>(i) + 1));
+      return;  // the rehash entered it
+    }
+    const std::string& name = names_[i];
+    const uint32_t h = HashOf(name);
+    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
+      Slot& slot = slots_[s];
+      if (slot.index == 0) {
+        slot = {h, i + 1};
+        return;
+      }
+      if (slot.hash == h && names_[slot.index - 1] == name) return;
+    }
+  }
+
+  void Rehash(std::size_t at_least) {
+    std::size_t size = 16;
+    while (size < at_least) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (std::size_t i = 0; i < names_.size(); ++i) Index(static_cast<uint32_t>(i));
+  }
+
+  void RebuildIndex() { Rehash(std::max<std::size_t>(2 * names_.size(), slots_.size())); }
 
   std::vector<std::string> names_;
   std::vector<std::unique_ptr<T>> objects_;
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
 };
 
 }  // namespace tarvik
