@@ -177,4 +177,12 @@ void TMBaseObj::EndUpdate(int kind, int id) {
   if (HasOtherModel()) model_->EndUpdate(kind, id);
 }
 
+void TMBaseObj::EndUpdate() {
+  if (HasOtherModel()) {
+    EndUpdate(ckContent, -1);
+  } else {
+    TCBaseObj::EndUpdate();
+  }
+}
+
 }  // namespace tarvik

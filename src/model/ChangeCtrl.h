@@ -178,7 +178,7 @@ class TBaseCollection : public TCollection {
 };
 
 // A model item: knows its model (not owned) and keeps free description lines. Its update groups
-// are forwarded to the model; close them with EndUpdate(kind, id) so that the model closes too.
+// are forwarded to the model; EndUpdate(kind, id) tells the model what changed.
 class TMBaseObj : public TCBaseObj {
  public:
   TMBaseObj(const std::string& name, TMBaseObj* model, TCollection* collection);
@@ -186,10 +186,12 @@ class TMBaseObj : public TCBaseObj {
   virtual TMBaseObj* GetModel() const { return model_; }
 
   void BeginUpdate() override;
-  using TCBaseObj::EndUpdate;
   // The plain EndUpdate, then the model's EndUpdate(kind, id). id is the quantity concerned,
   // -1 for the whole model.
   virtual void EndUpdate(int kind, int id);
+  // Closes the model's group too (as a content change of the whole model), so that a group
+  // opened with BeginUpdate never leaves the model open.
+  void EndUpdate() override;
 
   std::vector<std::string>& Description() { return description_; }
   const std::vector<std::string>& Description() const { return description_; }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
+#include "equation/Equ.h"
+#include "equation/ValueText.h"
 #include "lib/Exceptions.h"
 #include "lib/TextFormat.h"
 #include "model/Rounding.h"
-#include "model/ValueText.h"
 
 namespace tarvik {
 namespace {
@@ -55,6 +57,37 @@ void StripTrailingZeros(std::string& mantissa) {
 
 void CommasToDots(std::string& s) {
   std::replace(s.begin(), s.end(), ',', '.');
+}
+
+// The names a value formula may use: "val" (the value the formula belongs to) and every
+// referable named value as "name" and "name.val", with the symbol index each one got.
+struct TFormulaSlots {
+  int val = -1;
+  std::vector<std::pair<int, const TValueObj*>> named;
+};
+
+std::unique_ptr<TStringEqu> CompileFormula(const std::string& text, bool with_val,
+                                           const TNamedValueList* named, TFormulaSlots& slots) {
+  auto equ = std::make_unique<TStringEqu>(text);
+  equ->options.LeadingEquals = true;
+  equ->options.DotsInNames = true;
+  slots = {};
+  if (with_val) slots.val = equ->AddSymbol("val");
+  if (named != nullptr) {
+    for (int i = 0; i < named->Count(); ++i) {
+      const TValueObj* v = named->Value(i);
+      if (v == nullptr || !v->Referable()) continue;
+      const std::string& name = named->Name(i);
+      if (name != "val" && equ->IndexOfSymbol(name) < 0) {
+        slots.named.emplace_back(equ->AddSymbol(name), v);
+      }
+      if (equ->IndexOfSymbol(name + ".val") < 0) {
+        slots.named.emplace_back(equ->AddSymbol(name + ".val"), v);
+      }
+    }
+  }
+  equ->Compile();
+  return equ;
 }
 
 }  // namespace
@@ -270,18 +303,38 @@ void TValueObj::EndUpdate() {
   }
 }
 
-bool TValueObj::EvaluateFormula(const TValueObj*, const TNamedValueList*) {
+bool TValueObj::EvaluateFormula(const TValueObj* own, const TNamedValueList* named) {
   BeginUpdate();
-  Clear();
+  try {
+    Clear();
+    TFormulaSlots slots;
+    evaluator_ = CompileFormula(text_, own != nullptr, named, slots);
+    if (own != nullptr && own->HasValue()) evaluator_->SetValue(slots.val, own->GetValue());
+    for (const auto& [index, v] : slots.named) {
+      if (v->HasValue()) evaluator_->SetValue(index, v->GetValue());
+    }
+    const TScalar result = evaluator_->ResultValue();
+    if (result.valid) {
+      try {
+        SetValue(result.value);
+      } catch (const EUncertError&) {
+        // A formula result is checked like an entered number; the failure shows as an error.
+        not_valid_ = true;
+        throw;
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
   EndUpdate();
-  return false;
+  return has_value_;
 }
 
 // --- the standard parser
 
 void ParseValueText(const std::string& text, TValueObj& v, const TNamedValueList* named,
                     TTxtRec& rec) {
-  (void)named;
   rec.Mantissa.clear();
   rec.Exponent.clear();
   rec.Unit.clear();
@@ -297,20 +350,28 @@ void ParseValueText(const std::string& text, TValueObj& v, const TNamedValueList
   const size_t start = text.find_first_not_of(" \t");
   const std::string entry = start == std::string::npos ? std::string() : text.substr(start);
   if (!entry.empty() && entry.front() == '=' && AcceptsFormula(v.Kind())) {
-    throw EUncertError(503, entry);  // formulas need the equation engine
+    rec.Mantissa = entry;
+    rec.Mode = vmFormula;
+    if (display_only) return;
+    TFormulaSlots slots;
+    auto compiled = CompileFormula(entry, v.Kind() != vkNom, named, slots);
+    v.Clear();
+    v.evaluator_ = std::move(compiled);
+    v.SetValueMode(vmFormula);
+    return;
   }
-  const TSplitValue split = SplitValueText(entry);
-  if (split.status != 0) throw EUncertError(503, text);
+  const TValueText split = SplitValueText(entry);
+  if (split.error != 0) throw EUncertError(503, text);
   if (v.IsInteger() && !split.no_decimal_point) throw EUncertError(510, text);
   if (RejectsNegative(v.Kind()) && split.value < 0) throw EUncertError(508, text);
   TValueMode mode = vmAbsolute;
-  if (!split.rest.empty()) {
-    if (IsUncertaintyKind(v.Kind()) && split.rest == "%") {
+  if (!split.unit.empty()) {
+    if (IsUncertaintyKind(v.Kind()) && split.unit == "%") {
       mode = vmPercent;
-    } else if (IsUncertaintyKind(v.Kind()) && split.rest == "(rel)") {
+    } else if (IsUncertaintyKind(v.Kind()) && split.unit == "(rel)") {
       mode = vmRelative;
     } else {
-      throw EUncertError(507, QuotedWithBytes(split.rest) + " (" + QuotedWithBytes(text) + ")");
+      throw EUncertError(507, QuotedWithBytes(split.unit) + " (" + QuotedWithBytes(text) + ")");
     }
   } else {
     rec.Unit = v.GetUnit();
@@ -413,14 +474,16 @@ TDisplayRounding ObservationRounding(const TValueObj* sdev) {
   return {false, 14};
 }
 
-bool IsRangeText(const std::string& text) { return text.find("...") != std::string::npos; }
+bool IsRangeText(const std::string& text) {
+  return text.find("...") != std::string::npos;
+}
 
 TRangeValue SplitRangeText(const std::string& text) {
   const size_t dots = text.find("...");
   if (dots == std::string::npos) throw EUncertError(503, text);
-  const TSplitValue a = SplitValueText(std::string_view(text).substr(0, dots));
-  const TSplitValue b = SplitValueText(std::string_view(text).substr(dots + 3));
-  if (a.status != 0 || b.status != 0 || !a.rest.empty() || !b.rest.empty()) {
+  const TValueText a = SplitValueText(std::string_view(text).substr(0, dots));
+  const TValueText b = SplitValueText(std::string_view(text).substr(dots + 3));
+  if (a.error != 0 || b.error != 0 || !a.unit.empty() || !b.unit.empty()) {
     throw EUncertError(503, text);
   }
   // Halves first, so that two numbers near the top of the range do not overflow.

@@ -18,6 +18,7 @@ namespace tarvik {
 class TValueObj;
 class TValueCollection;
 class TNamedValueList;
+class TStringEqu;
 
 // Turns an entered text into the value and its display record. It is also called to re-split
 // the current text for display (value.TextCurrent() and text == value.Text()); it must then
@@ -99,7 +100,12 @@ class TValueObj : public TChangeCtrldObj {
   // Range check alone (used before a number is stored).
   void CheckRange(Extended x) const;
 
+  // The formula last compiled (created on first use); null before.
+  TStringEqu* Evaluator() const { return evaluator_.get(); }
+
  private:
+  friend void ParseValueText(const std::string&, TValueObj&, const TNamedValueList*, TTxtRec&);
+
   struct State;
   State SaveState() const;
   void RestoreState(const State& state);
@@ -127,6 +133,7 @@ class TValueObj : public TChangeCtrldObj {
   TValueFormatter formatter_;
   TValueMode value_mode_ = vmAbsolute;
   int owner_id_ = 0;
+  std::unique_ptr<TStringEqu> evaluator_;
 };
 
 // The standard parser of entered values (named values: what a formula may refer to).

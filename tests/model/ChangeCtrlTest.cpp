@@ -76,11 +76,19 @@ TEST(ChangeCtrl, ModelItemsReportOneChangeWithTheLastKind) {
   EXPECT_EQ(model.last_id, 7);
   EXPECT_EQ(model.UpdateCount(), 0);
 
+  // A group closed without a kind still closes the model's group: nothing stays open.
+  q->BeginUpdate();
+  q->EndUpdate();
+  EXPECT_EQ(model.UpdateCount(), 0);
+  EXPECT_EQ(model.notifications, 2);
+  EXPECT_EQ(model.last_kind, ckContent);
+  EXPECT_EQ(model.last_id, -1);
+
   // The model's own groups are not forwarded to itself.
   model.BeginUpdate();
   EXPECT_EQ(model.UpdateCount(), 1);
   model.EndUpdate(ckStructure, -1);
-  EXPECT_EQ(model.notifications, 2);
+  EXPECT_EQ(model.notifications, 3);
   EXPECT_EQ(model.last_kind, ckStructure);
 }
 

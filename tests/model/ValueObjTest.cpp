@@ -343,6 +343,10 @@ TEST(ValueObj, HostileEntries) {
       "\xB0\xB0",
       std::string("5\0abc", 5),
       "9" + std::string(100000, ' ') + "x",
+      "=",
+      "=" + std::string(10000, '('),
+      "=1/" + std::string(5000, '-') + "1e4000",
+      "=val.val.val",
   };
   const std::map<int, std::string> shown{
       {vkNom, "1.0"}, {vkUstd, "1.00"}, {vkDoF, "1"}, {vkCorr, "1.0000"}};
