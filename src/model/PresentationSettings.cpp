@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "lib/Settings.h"
+
 namespace tarvik {
 
 TNumFormatObj ReadNumFormat(const TCustomCfgFile& lng) {
@@ -38,6 +40,16 @@ void LoadPresentationSettings(const TCustomCfgFile& ini, const TCustomCfgFile& l
   // The markup converter is wired by whoever owns it; reading the texts keeps it.
   screen.ConvertMarkup = ScreenFormat().ConvertMarkup;
   SetScreenFormat(std::move(screen));
+}
+
+void AttachPresentationSettings() {
+  static const bool attached = [] {
+    TAppSettings::AddReader([](const TAppSettings& settings) {
+      LoadPresentationSettings(settings.Ini(), settings.Lng());
+    });
+    return true;
+  }();
+  (void)attached;
 }
 
 }  // namespace tarvik

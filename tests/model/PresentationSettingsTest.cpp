@@ -1,7 +1,14 @@
 #include "model/PresentationSettings.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "lib/Exceptions.h"
+#include "lib/FilePaths.h"
+#include "lib/Settings.h"
 #include "model/ValueObj.h"
 #include "support/TestSupport.h"
 
@@ -61,6 +68,61 @@ TEST(PresentationSettings, LoadedSettingsShapeTheTexts) {
   EXPECT_EQ(u.FormatText(ScreenFormat()), "0,012 [mm]");
   EXPECT_EQ(ScreenFormat().Infinity, std::string(1, static_cast<char>(8734 % 256)));
 
+  SetDisplaySettings(saved_settings);
+  SetScreenFormat(saved_format);
+}
+
+// The application settings read the presentation settings with the definition files: the
+// shipped language file gives the texts and error messages, the settings file the digits.
+TEST(PresentationSettings, ReadWhenTheApplicationOpensItsFiles) {
+  const TDisplaySettings saved_settings = DisplaySettings();
+  const TNumFormatObj saved_format = ScreenFormat();
+  test::TempDir dir;
+  const auto prog = dir / "prog";
+  std::filesystem::create_directories(prog / "etc" / "lang");
+  std::filesystem::copy_file(test::ProgramDir() / "etc" / "lang" / "English.LNG",
+                             prog / "etc" / "lang" / "English.LNG");
+  test::WriteFileBytes(prog / "tarvik.INI",
+                       "[Config]\r\nLanguageFile=etc\\lang\\English.LNG\r\nFormatLZ=0\r\n"
+                       "[Rounding Table]\r\nUstd=2\r\n");
+  std::optional<std::string> old_xdg;
+  if (const char* v = std::getenv("XDG_CONFIG_HOME")) old_xdg = v;
+  ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
+  SetProgramFile((prog / "tarvik").string());
+
+  AttachPresentationSettings();
+  AttachPresentationSettings();  // once is enough
+  {
+    TAppSettings settings;
+    settings.Open();
+    EXPECT_EQ(DisplaySettings().Digits[vkUstd], 2);
+    EXPECT_EQ(DisplaySettings().Exponent.FormatLZ, 0);
+    EXPECT_EQ(ScreenFormat().NumEFormat,
+              "%s\xB7"
+              "10^%s %s");
+    TValueObj u(vkUstd, 1, {}, FormatComputedValue);
+    u.SetValueAndUnit("V", 0.012345L);
+    EXPECT_EQ(u.FormatText(ScreenFormat()),
+              "12\xB7"
+              "10^-3 V");
+    EXPECT_EQ(EUncertError(508, "-1").Message(),
+              "508 : A standard deviation or uncertainty cannot be negative (-1).");
+    TValueObj entered(vkUstd, 1, StandardParser());
+    try {
+      entered.SetText("1 V");
+      ADD_FAILURE() << "unit accepted";
+    } catch (const EUncertError& e) {
+      EXPECT_NE(e.Message().find("accept only \"%\" and \"(rel)\""), std::string::npos)
+          << e.Message();
+    }
+  }
+
+  SetProgramFile("");
+  if (old_xdg) {
+    ::setenv("XDG_CONFIG_HOME", old_xdg->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
   SetDisplaySettings(saved_settings);
   SetScreenFormat(saved_format);
 }
