@@ -2,6 +2,7 @@
 // quantity on every refresh, an observation grid parses and formats thousands of cells.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,26 @@ void BM_EnterAndShowReading(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EnterAndShowReading);
+
+// A formula-given uncertainty is compiled and evaluated on every calculation of its quantity.
+void BM_EvaluateFormula(benchmark::State& state) {
+  const int names = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<tarvik::TValueObj>> inputs;
+  tarvik::TNamedValueList registry;
+  for (int i = 0; i < names; ++i) {
+    auto v = std::make_unique<tarvik::TValueObj>(tarvik::vkNom, i);
+    v->SetReferable(true);
+    v->SetValue(1 + i);
+    registry.Add("x" + std::to_string(i), v.get());
+    inputs.push_back(std::move(v));
+  }
+  tarvik::TValueObj own(tarvik::vkNom, 0);
+  own.SetValue(200);
+  tarvik::TValueObj u(tarvik::vkUstd, 0, tarvik::StandardParser(&registry));
+  u.SetText("=val*0.01 + x0/100");
+  for (auto _ : state) benchmark::DoNotOptimize(u.EvaluateFormula(&own, &registry));
+  state.SetLabel(std::to_string(names) + " named values");
+}
+BENCHMARK(BM_EvaluateFormula)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
