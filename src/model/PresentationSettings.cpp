@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/Messages.h"
 #include "lib/Settings.h"
 
 namespace tarvik {
@@ -43,13 +44,15 @@ void LoadPresentationSettings(const TCustomCfgFile& ini, const TCustomCfgFile& l
 }
 
 void AttachPresentationSettings() {
-  static const bool attached = [] {
+  static bool attached = false;
+  if (attached) return;
+  attached = true;
+  InitModule("tarvik_model", [] {
+    RegisterModule("tarvik_model", TARVIK_VERSION, "12/13/2026");
     TAppSettings::AddReader([](const TAppSettings& settings) {
       LoadPresentationSettings(settings.Ini(), settings.Lng());
     });
-    return true;
-  }();
-  (void)attached;
+  });
 }
 
 }  // namespace tarvik

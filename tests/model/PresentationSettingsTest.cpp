@@ -1,5 +1,6 @@
 #include "model/PresentationSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "lib/Exceptions.h"
 #include "lib/FilePaths.h"
+#include "lib/Messages.h"
 #include "lib/Settings.h"
 #include "model/ValueObj.h"
 #include "support/TestSupport.h"
@@ -92,6 +94,9 @@ TEST(PresentationSettings, ReadWhenTheApplicationOpensItsFiles) {
 
   AttachPresentationSettings();
   AttachPresentationSettings();  // once is enough
+  EXPECT_EQ(std::count_if(ModuleList().begin(), ModuleList().end(),
+                          [](const std::string& m) { return m.rfind("tarvik_model ", 0) == 0; }),
+            1);
   {
     TAppSettings settings;
     settings.Open();
