@@ -126,10 +126,10 @@ TARVIK_MC_CLONES void TBlockProgram::Run(double* const* col, std::size_t n) cons
         Binary(dst, op.a, op.b, col, n, [](double x, double y) { return FiniteOrNaN(x * y); });
         break;
       case TBlockOpCode::kDiv:
-        Binary(dst, op.a, op.b, col, n, DivNoBranch);
+        Binary(dst, op.a, op.b, col, n, [](double x, double y) { return DivNoBranch(x, y); });
         break;
       case TBlockOpCode::kPow:
-        Binary(dst, op.a, op.b, col, n, mcops::Pow);
+        Binary(dst, op.a, op.b, col, n, [](double x, double y) { return mcops::Pow(x, y); });
         break;
       case TBlockOpCode::kPowInt: {
         const int p = op.power;

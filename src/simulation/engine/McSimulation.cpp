@@ -317,24 +317,45 @@ TMcRunResult TRun::Execute(const TMcSampleSink& sink) {
   so.widthProbability = params_.widthProbability;
   so.extension = params_.extension;
   so.bins = params_.bins;
-  std::atomic<std::size_t> nextOutput{0};
-  pool_->Run([&](int) {
-    for (;;) {
-      const std::size_t o = nextOutput.fetch_add(1);
-      if (o >= outputCount_) break;
-      TMcOutputResult& r = result.outputs[o];
-      r.name = model_.outputNames[o];
-      double* y = columns_[o]->Data();
-      std::uint64_t used = 0;
-      for (std::uint64_t t = 0; t < trials_; ++t) {
-        if (y[t] == y[t]) y[used++] = y[t];
-      }
-      const TMcMoments m = Moments(static_cast<int>(o), blocksRun);
-      r.summary = McSummarise({y, used}, so, &m);
-      r.failed = trials_ - used;
-      if (o < checks_.size()) r.check = checks_[o];
+  auto summarise = [&](std::size_t o, const TMcParallel& parallel) {
+    TMcOutputResult& r = result.outputs[o];
+    r.name = model_.outputNames[o];
+    double* y = columns_[o]->Data();
+    std::uint64_t used = 0;
+    for (std::uint64_t t = 0; t < trials_; ++t) {
+      if (y[t] == y[t]) y[used++] = y[t];
     }
-  });
+    const TMcMoments m = Moments(static_cast<int>(o), blocksRun);
+    TMcStatOptions options = so;
+    options.parallel = parallel;
+    r.summary = McSummarise({y, used}, options, &m);
+    r.failed = trials_ - used;
+    if (o < checks_.size()) r.check = checks_[o];
+  };
+  if (outputCount_ >= static_cast<std::size_t>(threadCount)) {
+    // One output per thread at a time.
+    std::atomic<std::size_t> nextOutput{0};
+    pool_->Run([&](int) {
+      for (;;) {
+        const std::size_t o = nextOutput.fetch_add(1);
+        if (o >= outputCount_) break;
+        summarise(o, {});
+      }
+    });
+  } else {
+    // Fewer outputs than threads: the passes over each output's values are shared out.
+    const TMcParallel parallel = [&](int parts, const std::function<void(int)>& job) {
+      std::atomic<int> next{0};
+      pool_->Run([&](int) {
+        for (;;) {
+          const int p = next.fetch_add(1);
+          if (p >= parts) break;
+          job(p);
+        }
+      });
+    };
+    for (std::size_t o = 0; o < outputCount_; ++o) summarise(o, parallel);
+  }
   for (TThreadState& ts : threads_) {
     for (std::size_t o = 0; o < outputCount_; ++o) {
       for (const auto& [error, count] : ts.failures[o]) result.outputs[o].failures[error] += count;

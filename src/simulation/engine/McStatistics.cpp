@@ -2,9 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tarvik {
 namespace {
+
+// Large passes are cut into this many parts, whatever the number of threads.
+constexpr int kParts = 8;
+
+void ForParts(const TMcStatOptions& o, const std::function<void(int)>& job) {
+  if (o.parallel) {
+    o.parallel(kParts, job);
+  } else {
+    for (int p = 0; p < kParts; ++p) job(p);
+  }
+}
+
+std::size_t PartBegin(std::size_t n, int part) {
+  return n * static_cast<std::size_t>(part) / kParts;
+}
 
 // Places the order statistics of the given 0-based ranks (sorted, within [first, last) of y)
 // at their positions, each by one selection over the part that can still hold it.
@@ -77,7 +93,26 @@ void AddQuantityRanks(TRanks& ranks, std::size_t m, double probability) {
 
 // Standard deviation of the order statistic of 0-based rank r: sqrt(p(1-p)/M) / f, with the
 // density f from the values d ranks either side.
-double RankDeviation(const double* y, std::size_t m, std::size_t r) {
+// The order statistics a summary reads: from the array where they stand at their rank, or
+// from the values found for the middle ranks.
+struct TOrder {
+  const double* y;  // all values, for the scans; the order statistics where none of the below
+  const std::map<std::size_t, double>* middle = nullptr;
+  const std::vector<double>* low = nullptr;   // the smallest values, sorted
+  const std::vector<double>* high = nullptr;  // the largest values, sorted, from rank highFirst
+  std::size_t highFirst = 0;
+  double operator[](std::size_t r) const {
+    if (low && r < low->size()) return (*low)[r];
+    if (high && r >= highFirst) return (*high)[r - highFirst];
+    if (middle) {
+      auto it = middle->find(r);
+      if (it != middle->end()) return it->second;
+    }
+    return y[r];
+  }
+};
+
+double RankDeviation(const TOrder& y, std::size_t m, std::size_t r) {
   if (m < 3) return 0.0;
   const std::size_t d = SpacingRanks(m, r);
   const std::size_t lo = r >= d ? r - d : 0;
@@ -88,8 +123,8 @@ double RankDeviation(const double* y, std::size_t m, std::size_t r) {
   return std::sqrt(p * (1.0 - p) / md) * inverseDensity;
 }
 
-void ReadQuantities(const double* y, std::size_t m, double probability, const TMcMoments& moments,
-                    TMcQuantities& q, TMcQuantities& c) {
+void ReadQuantities(const TOrder& y, std::size_t m, double probability, const TMcMoments& moments,
+                    TMcQuantities& q, TMcQuantities& c, const TMcStatOptions& options) {
   q.mean = moments.mean;
   q.u = std::sqrt(moments.Variance());
   const double md = static_cast<double>(m);
@@ -118,15 +153,31 @@ void ReadQuantities(const double* y, std::size_t m, double probability, const TM
   const double iqr = q.q3 - q.q1;
   const double lowFence = q.q1 - 1.5 * iqr;
   const double upFence = q.q3 + 1.5 * iqr;
+  double partLw[kParts];
+  double partUw[kParts];
+  double partM4[kParts];
+  ForParts(options, [&](int part) {
+    double lw = q.q1;
+    double uw = q.q3;
+    double m4 = 0.0;
+    for (std::size_t i = PartBegin(m, part); i < PartBegin(m, part + 1); ++i) {
+      const double v = y.y[i];
+      if (v >= lowFence && v < lw) lw = v;
+      if (v <= upFence && v > uw) uw = v;
+      const double d2 = (v - q.mean) * (v - q.mean);
+      m4 += d2 * d2;
+    }
+    partLw[part] = lw;
+    partUw[part] = uw;
+    partM4[part] = m4;
+  });
   double lw = q.q1;
   double uw = q.q3;
   double m4 = 0.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double v = y[i];
-    if (v >= lowFence && v < lw) lw = v;
-    if (v <= upFence && v > uw) uw = v;
-    const double d2 = (v - q.mean) * (v - q.mean);
-    m4 += d2 * d2;
+  for (int p = 0; p < kParts; ++p) {
+    lw = std::min(lw, partLw[p]);
+    uw = std::max(uw, partUw[p]);
+    m4 += partM4[p];
   }
   q.lowWhisker = lw;
   q.upWhisker = uw;
@@ -137,7 +188,169 @@ void ReadQuantities(const double* y, std::size_t m, double probability, const TM
   c.u = q.u > 0 ? std::sqrt(std::max(0.0, m4 - var * var)) / (2.0 * q.u * std::sqrt(md)) : 0.0;
 }
 
-TMcInterval Shortest(const double* sorted, std::size_t m, std::size_t q) {
+// Values of the given ranks (sorted, relative to x) of n values that all lie in [lo, hi]:
+// one pass counts the values per bucket of equal width, a second collects the values of the
+// few buckets that hold a wanted rank, which are then sorted. Two passes instead of one
+// selection per rank.
+void BucketSelect(const double* x, std::size_t n, double lo, double hi,
+                  const std::vector<std::size_t>& ranks, std::size_t offset,
+                  std::map<std::size_t, double>& out) {
+  constexpr std::size_t kBuckets = 1 << 14;
+  if (!(hi > lo)) {
+    for (std::size_t r : ranks) out[r + offset] = lo;
+    return;
+  }
+  const double scale = static_cast<double>(kBuckets) / (hi - lo);
+  auto bucket = [&](double v) {
+    const double t = (v - lo) * scale;
+    if (!(t > 0)) return std::size_t{0};
+    return t >= static_cast<double>(kBuckets) ? kBuckets - 1 : static_cast<std::size_t>(t);
+  };
+  std::vector<std::size_t> start(kBuckets + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[bucket(x[i]) + 1];
+  for (std::size_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
+  std::vector<int> slot(kBuckets, -1);
+  std::vector<std::vector<double>> content;
+  std::vector<std::size_t> rankBucket;
+  for (std::size_t r : ranks) {
+    const std::size_t b =
+        static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), r) - start.begin()) -
+        1;
+    rankBucket.push_back(b);
+    if (slot[b] < 0) {
+      slot[b] = static_cast<int>(content.size());
+      content.emplace_back();
+      content.back().reserve(start[b + 1] - start[b]);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const int k = slot[bucket(x[i])];
+    if (k >= 0) content[static_cast<std::size_t>(k)].push_back(x[i]);
+  }
+  for (auto& c : content) std::sort(c.begin(), c.end());
+  for (std::size_t k = 0; k < ranks.size(); ++k) {
+    const std::size_t b = rankBucket[k];
+    out[ranks[k] + offset] = content[static_cast<std::size_t>(slot[b])][ranks[k] - start[b]];
+  }
+}
+
+// The order statistics a summary needs from three passes over the values: their range, a
+// count per bucket of equal width, and a collection of the values of the buckets that hold the
+// two tails and the wanted middle ranks; only those are sorted. Fails (leaving the work to
+// selection) when the tails' buckets hold far more values than the tails, as with very long
+// tails, where equal-width buckets do not separate the values.
+struct TTailBuckets {
+  std::vector<double> low;   // the low->size() smallest values, sorted
+  std::vector<double> high;  // the values from rank highFirst up, sorted
+  std::size_t highFirst = 0;
+  std::map<std::size_t, double> middle;
+
+  bool Find(const double* v, std::size_t m, std::size_t tail, std::size_t q,
+            const std::vector<std::size_t>& ranks, const TMcStatOptions& options) {
+    constexpr std::size_t kBuckets = 1 << 16;
+    double partLo[kParts];
+    double partHi[kParts];
+    ForParts(options, [&](int part) {
+      double l = v[0];
+      double h = v[0];
+      for (std::size_t i = PartBegin(m, part); i < PartBegin(m, part + 1); ++i) {
+        l = std::min(l, v[i]);
+        h = std::max(h, v[i]);
+      }
+      partLo[part] = l;
+      partHi[part] = h;
+    });
+    const double lo = *std::min_element(partLo, partLo + kParts);
+    const double hi = *std::max_element(partHi, partHi + kParts);
+    if (!(hi > lo)) return false;
+    const double scale = static_cast<double>(kBuckets) / (hi - lo);
+    auto bucket = [&](double x) {
+      const double t = (x - lo) * scale;
+      if (!(t > 0)) return std::size_t{0};
+      return t >= static_cast<double>(kBuckets) ? kBuckets - 1 : static_cast<std::size_t>(t);
+    };
+    std::vector<std::vector<std::uint32_t>> partCount(kParts);
+    ForParts(options, [&](int part) {
+      std::vector<std::uint32_t>& c = partCount[static_cast<std::size_t>(part)];
+      c.assign(kBuckets, 0);
+      for (std::size_t i = PartBegin(m, part); i < PartBegin(m, part + 1); ++i) ++c[bucket(v[i])];
+    });
+    std::vector<std::size_t> start(kBuckets + 1, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      std::size_t n = 0;
+      for (const auto& c : partCount) n += c[b];
+      start[b + 1] = start[b] + n;
+    }
+    auto bucketOf = [&](std::size_t r) {
+      return static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), r) -
+                                      start.begin()) -
+             1;
+    };
+    const std::size_t lowLast = bucketOf(tail - 1);
+    const std::size_t highFirstBucket = bucketOf(q);
+    if (lowLast >= highFirstBucket) return false;
+    const std::size_t lowCount = start[lowLast + 1];
+    highFirst = start[highFirstBucket];
+    if (lowCount + (m - highFirst) > 4 * (2 * tail + 64)) return false;
+    std::vector<int> slot(kBuckets, -1);
+    std::vector<std::vector<double>> content;
+    for (std::size_t r : ranks) {
+      if (r < lowCount || r >= highFirst) continue;
+      const std::size_t b = bucketOf(r);
+      if (slot[b] < 0) {
+        slot[b] = static_cast<int>(content.size());
+        content.emplace_back();
+        content.back().reserve(start[b + 1] - start[b]);
+      }
+    }
+    // Each part collects its own values; joined in part order they are the same set whatever
+    // ran the parts.
+    struct TPart {
+      std::vector<double> low;
+      std::vector<double> high;
+      std::vector<std::vector<double>> content;
+    };
+    std::vector<TPart> parts(kParts);
+    ForParts(options, [&](int part) {
+      TPart& p = parts[static_cast<std::size_t>(part)];
+      p.content.resize(content.size());
+      for (std::size_t i = PartBegin(m, part); i < PartBegin(m, part + 1); ++i) {
+        const std::size_t b = bucket(v[i]);
+        if (b <= lowLast) {
+          p.low.push_back(v[i]);
+        } else if (b >= highFirstBucket) {
+          p.high.push_back(v[i]);
+        } else if (slot[b] >= 0) {
+          p.content[static_cast<std::size_t>(slot[b])].push_back(v[i]);
+        }
+      }
+    });
+    low.reserve(lowCount);
+    high.reserve(m - highFirst);
+    for (TPart& p : parts) {
+      low.insert(low.end(), p.low.begin(), p.low.end());
+      high.insert(high.end(), p.high.begin(), p.high.end());
+      for (std::size_t k = 0; k < content.size(); ++k) {
+        content[k].insert(content[k].end(), p.content[k].begin(), p.content[k].end());
+      }
+    }
+    ForParts(options, [&](int part) {
+      if (part == 0) std::sort(low.begin(), low.end());
+      if (part == 1) std::sort(high.begin(), high.end());
+      if (part == 2) {
+        for (auto& c : content) std::sort(c.begin(), c.end());
+      }
+    });
+    for (std::size_t r : ranks) {
+      if (r < lowCount || r >= highFirst) continue;
+      const std::size_t b = bucketOf(r);
+      middle[r] = content[static_cast<std::size_t>(slot[b])][r - start[b]];
+    }
+    return true;
+  }
+};
+
+TMcInterval Shortest(const TOrder& sorted, std::size_t m, std::size_t q) {
   // sorted[i] must be the i-th order statistic for i < m - q and i >= q.
   std::size_t best = 0;
   double width = sorted[q] - sorted[0];
@@ -223,13 +436,27 @@ TMcSummary McSummarise(std::span<double> y, const TMcStatOptions& options,
   double* v = y.data();
   const TMcMoments mom = moments ? *moments : TMcMoments::Of(v, m);
 
-  // Sort the two tails that hold the ends of the shortest intervals: the lowest m - q and the
-  // highest m - q values for the smaller of the two probabilities.
+  // The two tails that hold the ends of the shortest intervals (the lowest m - q and the
+  // highest m - q values for the smaller of the two probabilities) must be sorted.
   const std::size_t q = McCoverageCount(m, std::min(options.probability, 0.95));
   const std::size_t tail = m - q;
+  TRanks ranks;
+  AddQuantityRanks(ranks, m, options.probability);
+  const TSymmetricRanks width = SymmetricRanks(m, options.widthProbability);
+  ranks.Add(width.low);
+  ranks.Add(width.high);
+  ranks.Prepare();
+
   std::size_t middleFirst = 0;
   std::size_t middleLast = m;
-  if (m >= 2 && tail < q) {
+  TTailBuckets buckets;
+  TOrder order{v};
+  if (m > 100000 && tail < q && buckets.Find(v, m, tail, q, ranks.list, options)) {
+    order.low = &buckets.low;
+    order.high = &buckets.high;
+    order.highFirst = buckets.highFirst;
+    order.middle = &buckets.middle;
+  } else if (m >= 2 && tail < q) {
     std::nth_element(v, v + tail, v + m);
     std::nth_element(v + tail, v + q, v + m);
     std::sort(v, v + tail);
@@ -241,29 +468,37 @@ TMcSummary McSummarise(std::span<double> y, const TMcStatOptions& options,
     middleFirst = middleLast = 0;
   }
 
-  TRanks ranks;
-  AddQuantityRanks(ranks, m, options.probability);
-  const TSymmetricRanks width = SymmetricRanks(m, options.widthProbability);
-  ranks.Add(width.low);
-  ranks.Add(width.high);
-  ranks.Prepare();
   std::vector<std::size_t> middle;
   for (std::size_t r : ranks.list) {
-    if (r >= middleFirst && r < middleLast) middle.push_back(r);
+    if (!order.low && r >= middleFirst && r < middleLast) middle.push_back(r);
   }
-  SelectRanks(v, middleFirst, middleLast, middle.data(), middle.data() + middle.size());
+  std::map<std::size_t, double> middleValues;
+  if (order.low) {
+    // Everything is known from the buckets.
+  } else if (middleFirst > 0 && middleLast < m && middleLast - middleFirst > 50000 &&
+             !middle.empty()) {
+    // Every middle value lies between the largest of the lower tail and the smallest of the
+    // upper one.
+    std::vector<std::size_t> relative;
+    for (std::size_t r : middle) relative.push_back(r - middleFirst);
+    BucketSelect(v + middleFirst, middleLast - middleFirst, v[middleFirst - 1], v[middleLast],
+                 relative, middleFirst, middleValues);
+    order.middle = &middleValues;
+  } else {
+    SelectRanks(v, middleFirst, middleLast, middle.data(), middle.data() + middle.size());
+  }
 
-  ReadQuantities(v, m, options.probability, mom, s.q, s.companions);
+  ReadQuantities(order, m, options.probability, mom, s.q, s.companions, options);
   if (m >= 2) {
-    s.shortest = Shortest(v, m, McCoverageCount(m, options.probability));
-    s.shortest95 = Shortest(v, m, McCoverageCount(m, 0.95));
+    s.shortest = Shortest(order, m, McCoverageCount(m, options.probability));
+    s.shortest95 = Shortest(order, m, McCoverageCount(m, 0.95));
   } else {
     s.shortest = s.shortest95 = {v[0], v[0]};
   }
 
   // Histogram over the central interval, widened about its middle.
-  const double lo = v[width.low];
-  const double hi = v[width.high];
+  const double lo = order[width.low];
+  const double hi = order[width.high];
   const double centre = 0.5 * (lo + hi);
   double half = 0.5 * (hi - lo) * options.extension;
   if (!(half > 0)) half = centre != 0 ? std::fabs(centre) * 1e-6 : 1e-6;
@@ -272,10 +507,17 @@ TMcSummary McSummarise(std::span<double> y, const TMcStatOptions& options,
   h.low = centre - half;
   h.width = 2.0 * half / static_cast<double>(bins);
   const double scale = 1.0 / h.width;
-  std::uint64_t* counts = h.counts.data();
-  for (std::size_t i = 0; i < m; ++i) {
-    const double x = (v[i] - h.low) * scale;
-    if (x >= 0 && x < static_cast<double>(bins)) ++counts[static_cast<std::size_t>(x)];
+  std::vector<std::vector<std::uint64_t>> partCounts(kParts);
+  ForParts(options, [&](int part) {
+    std::vector<std::uint64_t>& counts = partCounts[static_cast<std::size_t>(part)];
+    counts.assign(bins, 0);
+    for (std::size_t i = PartBegin(m, part); i < PartBegin(m, part + 1); ++i) {
+      const double x = (v[i] - h.low) * scale;
+      if (x >= 0 && x < static_cast<double>(bins)) ++counts[static_cast<std::size_t>(x)];
+    }
+  });
+  for (const auto& counts : partCounts) {
+    for (std::size_t b = 0; b < bins; ++b) h.counts[b] += counts[b];
   }
   return s;
 }

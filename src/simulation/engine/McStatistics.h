@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -70,11 +71,17 @@ struct TMcSummary {
   TMcHistogram histogram;
 };
 
+// Runs job(part) for every part 0 .. parts-1, possibly several at the same time.
+using TMcParallel = std::function<void(int parts, const std::function<void(int part)>& job)>;
+
 struct TMcStatOptions {
   double probability = 0.95;
   double widthProbability = 0.99;
   double extension = 1.2;
   int bins = 100;
+  // Optional: the passes over large sets run in a fixed number of parts whose results are
+  // combined in part order, so the numbers do not depend on how many threads run them.
+  TMcParallel parallel;
 };
 
 // The probabilistically symmetric interval of a set of values without NaN, by selection: y is

@@ -46,9 +46,13 @@ std::vector<double> Skewed(std::size_t n, unsigned seed) {
 }
 
 TEST(McStatistics, SelectionGivesTheOrderStatisticsOfAFullSort) {
-  for (std::size_t n : {1u, 2u, 3u, 10u, 101u, 1000u, 20001u}) {
+  // Large sets find their middle ranks by buckets; rounded values make many ties.
+  for (std::size_t n : {1u, 2u, 3u, 10u, 101u, 1000u, 20001u, 200001u, 200002u}) {
     SCOPED_TRACE(n);
-    const std::vector<double> data = Skewed(n, static_cast<unsigned>(n));
+    std::vector<double> data = Skewed(n, static_cast<unsigned>(n));
+    if (n == 200002u) {
+      for (double& x : data) x = std::round(x * 4);
+    }
     const TSorted ref(data);
     std::vector<double> y = data;
     TMcStatOptions o;
