@@ -5,43 +5,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include "simulation/engine/McModelBuilder.h"
 #include "simulation/engine/McResultFiles.h"
 #include "simulation/engine/McSimulation.h"
 
 namespace tarvik {
 namespace {
 
-TMcDistribution Dist(TMcDistKind kind, double value, double width) {
-  TMcDistribution d;
-  d.kind = kind;
-  d.value = value;
-  d.width = width;
-  return d;
-}
+// The model as the plug-in would write it: l_s and d Gaussian (GUM H.1 gives them large
+// degrees of freedom), theta and dtheta Gaussian, alpha_s and dalpha rectangular.
+constexpr const char* kEndGauge =
+    "tarvik-mc 1\n"
+    "equation l = (l_s*(1 + alpha_s*(theta - dtheta)) + d)/(1 + (alpha_s + dalpha)*theta);\n"
+    "input l_s gauss 50.000623 0.000025\n"
+    "input d gauss 0.000215 0.0000097\n"
+    "input alpha_s rect 0.0000115 0.000002\n"
+    "input theta gauss -0.1 0.41\n"
+    "input dalpha rect 0 0.000001\n"
+    "input dtheta gauss 0 0.029\n"
+    "output l\n";
 
 TMcModel EndGaugeModel() {
-  TMcModel m;
-  m.inputNames = {"l_s", "d", "alpha_s", "theta", "dalpha", "dtheta"};
-  m.samplers = {TMcSampler(Dist(TMcDistKind::kGauss, 50.000623, 25e-6)),
-                TMcSampler(Dist(TMcDistKind::kGauss, 215e-6, 9.7e-6)),
-                TMcSampler(Dist(TMcDistKind::kRect, 11.5e-6, 2e-6)),
-                TMcSampler(Dist(TMcDistKind::kGauss, -0.1, 0.41)),
-                TMcSampler(Dist(TMcDistKind::kRect, 0, 1e-6)),
-                TMcSampler(Dist(TMcDistKind::kGauss, 0, 0.029))};
-  m.outputNames = {"l"};
-  TBlockProgram& p = m.program;
-  p = TBlockProgram(6);
-  auto col = [](int s) { return TBlockOperand::Column(s); };
-  auto slot = [&p] { return static_cast<std::uint16_t>(p.AddSlot()); };
-  const auto t1 = slot(), t3 = slot(), t5 = slot(), t6 = slot(), t7 = slot(), l = slot();
-  p.Add({TBlockOpCode::kSub, 0, 0, t1, col(3), col(5), {}});
-  p.Add({TBlockOpCode::kMulAdd, 0, 0, t3, col(2), col(t1), TBlockOperand::Constant(1)});
-  p.Add({TBlockOpCode::kMulAdd, 0, 0, t5, col(0), col(t3), col(1)});
-  p.Add({TBlockOpCode::kAdd, 0, 0, t6, col(2), col(4), {}});
-  p.Add({TBlockOpCode::kMulAdd, 0, 0, t7, col(t6), col(3), TBlockOperand::Constant(1)});
-  p.Add({TBlockOpCode::kDiv, 0, 0, l, col(t5), col(t7), {}});
-  p.AddOutput(l);
-  return m;
+  return McBuildModel(ParseMcInput(kEndGauge, "endgauge.mci"));
 }
 
 double PeakMegabytes() {
@@ -50,11 +35,11 @@ double PeakMegabytes() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// Sampling and evaluation only, one thread: trials per second per core.
+// Sampling and evaluation only: trials per second, per thread and (with two threads) in all.
 void BM_EndGaugeThroughput(benchmark::State& state) {
-  const TMcModel model = EndGaugeModel();
+  static const TMcModel model = EndGaugeModel();
   TMcBlockEvaluator evaluator(model, 1);
-  std::uint64_t block = 0;
+  std::uint64_t block = static_cast<std::uint64_t>(state.thread_index()) << 40;
   double sink = 0;
   for (auto _ : state) {
     double* const* col = evaluator.Evaluate(block++, kMcBlockTrials);
@@ -64,7 +49,11 @@ void BM_EndGaugeThroughput(benchmark::State& state) {
   state.counters["trials/s"] = benchmark::Counter(
       static_cast<double>(state.iterations() * kMcBlockTrials), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EndGaugeThroughput)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EndGaugeThroughput)
+    ->Unit(benchmark::kMicrosecond)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
 
 // A complete run: sampling, evaluation, statistics and the three result files.
 void BM_EndGaugeRun(benchmark::State& state) {
