@@ -1,6 +1,7 @@
 #include "model/ChangeCtrl.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,10 @@ void TCollectionItem::SetCollection(TCollection* collection) {
 
 int TCollectionItem::Index() const {
   return collection_ != nullptr ? collection_->IndexOf(this) : -1;
+}
+
+void TCollectionItem::SetIndex(int index) {
+  if (collection_ != nullptr) collection_->MoveItem(this, index);
 }
 
 TCollection::~TCollection() {
@@ -57,9 +62,18 @@ void TCollection::InsertItem(TCollectionItem* item) {
 }
 
 void TCollection::RemoveItem(TCollectionItem* item) {
-  const auto it = std::find(items_.begin(), items_.end(), item);
-  if (it != items_.end()) items_.erase(it);
+  // From the end: items mostly go from there (Clear, shrinking lists), so that is O(1) then.
+  const auto it = std::find(items_.rbegin(), items_.rend(), item);
+  if (it != items_.rend()) items_.erase(std::next(it).base());
   item->collection_ = nullptr;
+}
+
+void TCollection::MoveItem(TCollectionItem* item, int index) {
+  const auto it = std::find(items_.begin(), items_.end(), item);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  const size_t at = static_cast<size_t>(std::clamp(index, 0, Count()));
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), item);
 }
 
 // --- TChangeCtrldObj

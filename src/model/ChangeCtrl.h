@@ -36,6 +36,8 @@ class TCollectionItem {
   // Moves the item into another collection (or out of any with nullptr); ownership follows.
   void SetCollection(TCollection* collection);
   int Index() const;
+  // Moves the item to that position of its collection (clamped to the collection).
+  void SetIndex(int index);
 
  private:
   friend class TCollection;
@@ -65,6 +67,7 @@ class TCollection {
   friend class TCollectionItem;
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
+  void MoveItem(TCollectionItem* item, int index);
 
   std::vector<TCollectionItem*> items_;
 };
