@@ -330,7 +330,8 @@ void TCustomModel::Analyse() {
       OnQueryDelete(this, name, stop_refusals_, allow);
       if (!allow && !stop_refusals_) throw EAbort();
     }
-    for (const std::string& name : obsolete) DeleteQuantity(name);
+    // From the end: quantities leave their collection fastest from there.
+    for (auto it = obsolete.rbegin(); it != obsolete.rend(); ++it) DeleteQuantity(*it);
 
     // New symbols become quantities.
     for (int s = 0; s < sys.SymbolCount(); ++s) {
@@ -534,16 +535,20 @@ void TCustomModel::SetMultipleResults(bool on) {
 // --- value registry
 
 void TCustomModel::RegisterValue(const std::string& name, TValueObj* value) {
-  registry_.Remove(name);
   registry_.Add(name, value);
-  ++registry_generation_;
 }
 
 void TCustomModel::UnregisterValue(const std::string& name, const TValueObj* value) {
-  const int i = registry_.IndexOf(name);
-  if (i < 0 || registry_.Value(i) != value) return;
-  registry_.Delete(i);
-  ++registry_generation_;
+  registry_.Remove(name, value);
+}
+
+const TNamedValueList& TCustomModel::RegistryView(const TCustomSymbol& quantity) {
+  if (view_owner_ != quantity.ID() || view_generation_ != registry_.Generation()) {
+    view_ = registry_.Without(quantity.Name());
+    view_owner_ = quantity.ID();
+    view_generation_ = registry_.Generation();
+  }
+  return view_;
 }
 
 // --- renaming
@@ -566,11 +571,7 @@ void TCustomModel::QuantityRenamed(TCustomSymbol& quantity, const std::string& o
   } catch (const std::exception&) {
     // The name is the quantity's now; equations that cannot follow are reported by analysis.
   }
-  const int i = registry_.IndexOf(old_name);
-  if (i >= 0 && registry_.Value(i) == &quantity.Value()) {
-    registry_.Rename(old_name, name);
-    ++registry_generation_;
-  }
+  if (registry_.Find(old_name) == &quantity.Value()) registry_.Rename(old_name, name);
   try {
     RenameInDiagrams(old_name, name);
   } catch (const std::exception&) {

@@ -13,6 +13,7 @@
 #include "model/ModImage.h"
 #include "model/Symbol.h"
 #include "model/ValueObj.h"
+#include "model/ValueRegistry.h"
 
 // The uncertainty model: equations, quantities, derived lists and file references.
 namespace tarvik {
@@ -107,11 +108,14 @@ class TCustomModel : public TMBaseWithImages {
   TQueryDeleteEvent OnQueryDelete;
 
   // --- value registry: best estimates of inputs and constants by name
-  const TNamedValueList& Registry() const { return registry_; }
-  long long RegistryGeneration() const { return registry_generation_; }
+  const TNamedValueList& Registry() const { return registry_.List(); }
+  long long RegistryGeneration() const { return registry_.Generation(); }
   void RegisterValue(const std::string& name, TValueObj* value);
   // Removes the entry of that name when it is that value.
   void UnregisterValue(const std::string& name, const TValueObj* value);
+  // The registry without the quantity. One view is kept at a time: a view per quantity would
+  // take memory growing with the square of the model's size.
+  const TNamedValueList& RegistryView(const TCustomSymbol& quantity);
 
   // --- file and settings
   const std::string& FileName() const { return file_name_; }
@@ -171,8 +175,10 @@ class TCustomModel : public TMBaseWithImages {
 
   std::chrono::sys_seconds time_stamp_;
   int last_change_kind_ = 0;
-  TNamedValueList registry_;
-  long long registry_generation_ = 0;
+  TValueRegistry registry_;
+  TNamedValueList view_;
+  int view_owner_ = 0;  // quantity ID
+  long long view_generation_ = -1;
   TSMUFileCollection smu_files_;
   TExFileCollection ex_files_;
   TEquCollection equations_;

@@ -71,6 +71,7 @@ TObsModeCfgEntry ReadObsMode(const TCustomCfgFile& ini, const TCustomCfgFile& ln
   // A rule reading beyond its group would read the next group's readings or past the list.
   if (e.ReadMul < needed || e.ReadAdd < 0) throw EUncertError(kErrObsModeRule, where);
 
+  e.Name = lng.ReadString(section, "Name", section);
   for (int c = 0; c <= e.ColCount; ++c) {
     e.ColNames.push_back(lng.ReadString(section, Format("ColName[%d]", {c}), ""));
     e.ColWidths.push_back(lng.ReadInteger(section, Format("ColWidth[%d]", {c}), 0));

@@ -27,7 +27,8 @@ struct TObsModeCfgEntry {
   int NoRowAdd = 0;
   int ObsRowAdd = 0;
   bool Showunit = true;
-  // From the language file: ColCount + 1 titles and widths, up to six hints.
+  // From the language file: the mode's name, ColCount + 1 titles and widths, up to six hints.
+  std::string Name;
   std::vector<std::string> ColNames;
   std::vector<int> ColWidths;
   std::vector<std::string> Hints;

@@ -170,12 +170,7 @@ void TCustomSymbol::SetTypeByKind(int kind, std::optional<int> sub_index) {
 }
 
 const TNamedValueList* TCustomSymbol::RegistryView() {
-  if (model_ == nullptr) return nullptr;
-  if (view_generation_ != model_->RegistryGeneration()) {
-    registry_view_ = model_->Registry().Without(Name());
-    view_generation_ = model_->RegistryGeneration();
-  }
-  return &registry_view_;
+  return model_ != nullptr ? &model_->RegistryView(*this) : nullptr;
 }
 
 const TNamedValueList* TCustomSymbol::FullRegistry() const {

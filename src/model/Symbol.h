@@ -73,8 +73,8 @@ class TCustomSymbol : public TMBaseWithImages {
   // sub-index, if given) is the current one.
   void SetTypeByKind(int kind, std::optional<int> sub_index = std::nullopt);
 
-  // The model's value registry without this quantity (null without model); rebuilt after
-  // every change of the registry.
+  // The model's value registry without this quantity (null without model). Valid until the
+  // registry changes or another quantity asks for its view.
   const TNamedValueList* RegistryView();
   // The whole registry, this quantity included (null without model).
   const TNamedValueList* FullRegistry() const;
@@ -101,8 +101,6 @@ class TCustomSymbol : public TMBaseWithImages {
   int list_index_ = -1;
   std::string definition_;
   std::string unit_;
-  TNamedValueList registry_view_;
-  long long view_generation_ = -1;
   TValueCollection inputs_;
   TValueCollection outputs_;
   TValueObj* value_;

@@ -66,7 +66,7 @@ const TObsModeCfgEntry& TTypeA::ModeCfg() const {
 
 TValueParser TTypeA::CountParser() {
   return [this](const std::string& text, TValueObj& value, TTxtRec& rec) {
-    ParseValueText(text, value, Quantity().RegistryView(), rec);
+    ParseValueText(text, value, NamedFor(Quantity(), text), rec);
     if (value.HasValue()) CheckReadings(static_cast<int>(value.GetValue()), ModeCfg());
   };
 }

@@ -44,7 +44,7 @@ void TCustomTypeObj::AssignFrom(const TCustomTypeObj&) {}
 TValueObj* TCustomTypeObj::AddInput(int kind) {
   TCustomSymbol* q = &quantity_;
   return AddInput(kind, [q](const std::string& text, TValueObj& value, TTxtRec& rec) {
-    ParseValueText(text, value, q->RegistryView(), rec);
+    ParseValueText(text, value, NamedFor(*q, text), rec);
   });
 }
 
@@ -65,6 +65,11 @@ TValueObj* TCustomTypeObj::AddOutput(int kind) {
 void TCustomTypeObj::ReportChange(int kind) {
   BeginUpdate();
   EndUpdate(kind, quantity_.ID());
+}
+
+const TNamedValueList* TCustomTypeObj::NamedFor(TCustomSymbol& quantity, const std::string& text) {
+  const size_t start = text.find_first_not_of(" \t");
+  return start != std::string::npos && text[start] == '=' ? quantity.RegistryView() : nullptr;
 }
 
 void TCustomTypeObj::CopyEntered(TValueObj& target, const TValueObj& source) {
@@ -329,7 +334,7 @@ TValueParser TTypeBLimited::RangeParser(TTypeBLimited* self) {
     const size_t start = text.find_first_not_of(" \t");
     const bool formula = start != std::string::npos && text[start] == '=';
     if (formula || !IsRangeText(text)) {
-      ParseValueText(text, value, self->Quantity().RegistryView(), rec);
+      ParseValueText(text, value, NamedFor(self->Quantity(), text), rec);
       return;
     }
     rec.Mantissa = text;

@@ -49,6 +49,9 @@ class TCustomTypeObj : public TMBaseObj {
   void ReportChange(int kind);
   // Copies an entered text; a text the new parameter refuses is not taken over.
   static void CopyEntered(TValueObj& target, const TValueObj& source);
+  // What a parser of an entry hands on as named values: the registry view, needed (and built)
+  // only for formulas.
+  static const TNamedValueList* NamedFor(TCustomSymbol& quantity, const std::string& text);
 
  private:
   TCustomSymbol& quantity_;
