@@ -11,6 +11,8 @@
 #include "lib/Exceptions.h"
 #include "lib/FilePaths.h"
 #include "lib/LibErrors.h"
+#include "lib/Messages.h"
+#include "lib/Settings.h"
 #include "lib/TextFormat.h"
 #include "model/ModelErrors.h"
 
@@ -199,6 +201,24 @@ void LoadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng,
   }
   const TCustomCfgFile var_conv(var_conv_file);
   SetModelConfig(ReadModelConfig(ini, lng, var_conv));
+}
+
+void InitModelModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitModule("tarvik_model", [] {
+    RegisterModule("tarvik_model", TARVIK_VERSION, "12/13/2026");
+    TAppSettings::AddReader([](const TAppSettings& settings) {
+      const std::string file = settings.VarConvFile();
+      try {
+        LoadModelConfig(settings.Ini(), settings.Lng(), file);
+      } catch (const ECommonError& e) {
+        if (e.Number() == kErrFileNotFound) throw EFatalError(kErrFileNotFound, file);
+        throw;
+      }
+    });
+  });
 }
 
 }  // namespace tarvik

@@ -99,4 +99,9 @@ TModelConfig ReadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& ln
 void LoadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng,
                      const std::string& var_conv_file);
 
+// Registers the model in the module list and has its settings read whenever the program's
+// settings and definition files are opened, a missing variance conversion file being fatal
+// (once; at start-up, before the settings are opened).
+void InitModelModule();
+
 }  // namespace tarvik

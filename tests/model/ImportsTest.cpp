@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/Exceptions.h"
+#include "lib/LibErrors.h"
+#include "lib/SafeFile.h"
 #include "model/Imports.h"
 #include "model/Model.h"
 #include "model/ModelErrors.h"
@@ -172,6 +174,20 @@ TEST_F(SMUImport, AFailingReadLeavesTheItem) {
   EXPECT_EQ(m.Quantity().Value().GetValue(), 12.5L);
 }
 
+TEST_F(SMUImport, OnlyRegularFilesOfAModelFileSize) {
+  const std::string big = (dir_ / "big.smu").string();
+  test::WriteFileBytes(big, "");
+  std::filesystem::resize_file(big, kMaxCfgFileSize + 1);  // sparse: nothing is written
+  TImportSMU& m = Import("w", big, "m");
+  try {
+    m.Quantity().Calculate();
+    ADD_FAILURE();
+  } catch (const ECommonError& e) {
+    EXPECT_EQ(e.Number(), kErrFileTooLarge);
+  }
+  EXPECT_EQ(reader_.reads, 0);
+}
+
 TEST_F(SMUImport, NamesRelativeToTheModel) {
   model_.SetFileName((dir_ / "model.smu").string());
   TImportSMU& m = Import("w", "source.smu", "m");
@@ -297,6 +313,20 @@ TEST(ExImportFile, ReadsACsvWorkbook) {
   EXPECT_EQ(q->Value().GetValue(), 9.81L);
   EXPECT_EQ(q->Uncertainty().GetValue(), 0.02L);
   EXPECT_EQ(q->Dof().GetValue(), 7);
+  // A workbook cut short while being saved is busy: its values are empty for now.
+  const std::string cut = (dir / "cut.xlsx").string();
+  test::WriteFileBytes(cut, std::string("PK\x03\x04", 4) + std::string(100, '\x7f'));
+  ex.SetFileName(cut);
+  q->Calculate();
+  EXPECT_FALSE(q->Value().HasValue());
+  EXPECT_FALSE(q->Value().IsNotValid());
+  // A damaged one gives errors, and nothing else happens.
+  const std::string broken = (dir / "broken.xlsx").string();
+  test::WriteFileBytes(broken, "this is no workbook");
+  ex.SetFileName(broken);
+  q->Calculate();
+  EXPECT_TRUE(q->Value().IsNotValid());
+  EXPECT_TRUE(q->Uncertainty().IsNotValid());
 }
 
 }  // namespace

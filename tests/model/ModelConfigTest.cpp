@@ -1,10 +1,16 @@
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "lib/Exceptions.h"
+#include "lib/FilePaths.h"
 #include "lib/LibErrors.h"
+#include "lib/Messages.h"
+#include "lib/Settings.h"
 #include "model/ModelConfig.h"
 #include "model/ModelErrors.h"
 #include "model/ModelTestSupport.h"
@@ -171,6 +177,48 @@ TEST(ModelConfig, ReadAndLoad) {
     ADD_FAILURE();
   } catch (const ECommonError& e) {
     EXPECT_EQ(e.Number(), kErrFileNotFound);
+  }
+}
+
+// Start-up with a copy of the shipped program folder: the model reads its settings with the
+// definition files.
+TEST(ModelModule, ReadsTheShippedSettingsAtStartUp) {
+  test::TempDir dir;
+  const std::filesystem::path prog = dir / "prog";
+  std::filesystem::create_directories(prog);
+  std::filesystem::copy_file(test::ProgramDir() / "tarvik.INI", prog / "tarvik.INI");
+  std::filesystem::copy(test::ProgramDir() / "etc", prog / "etc",
+                        std::filesystem::copy_options::recursive);
+  std::optional<std::string> xdg;
+  if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg = v;
+  ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
+  SetProgramFile((prog / "tarvik").string());
+  test::ScopedModelConfig scoped{TModelConfig{}};
+
+  InitModelModule();
+  InitModelModule();
+  int entries = 0;
+  for (const std::string& m : ModuleList()) entries += m.rfind("tarvik_model ", 0) == 0;
+  EXPECT_EQ(entries, 1);
+  {
+    TAppSettings settings;
+    settings.Open();
+    EXPECT_EQ(ModelConfig().ObsModes.size(), 7u);
+    EXPECT_EQ(ModelConfig().VarConvTables.size(), 3u);
+    EXPECT_EQ(ModelConfig().UnitRel, "(rel)");
+    std::filesystem::remove(prog / "etc/VC-Tables.ini");
+    try {
+      settings.OpenDefinitionFiles();
+      ADD_FAILURE();
+    } catch (const EFatalError& e) {
+      EXPECT_EQ(e.Number(), kErrFileNotFound);
+    }
+  }
+  SetProgramFile("");
+  if (xdg) {
+    ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
   }
 }
 
