@@ -520,8 +520,9 @@ void TCustomModel::ConsistencyCheck() {
 void TCustomModel::SetCompOrder(int order) {
   if (order == comp_order_) return;
   comp_order_ = order;
+  BeginUpdate();  // one notification, whether or not the quantities moved
   Sort();
-  ReportModelChange(ckContent);
+  EndUpdate(ckContent, -1);
 }
 
 void TCustomModel::SetMultipleResults(bool on) {

@@ -101,7 +101,8 @@ class TCustomModel : public TMBaseWithImages {
   bool MultipleResults() const { return multiple_results_; }
   void SetMultipleResults(bool on);
   bool NeedsAnalysis() const { return needs_analysis_; }
-  void SetNeedsAnalysis() { needs_analysis_ = true; }
+  // Set by every change of the equation text; a model reader clears it after compiling.
+  void SetNeedsAnalysis(bool on = true) { needs_analysis_ = on; }
   bool ListsDirty() const { return lists_dirty_; }
   void SetListsDirty() { lists_dirty_ = true; }
 
