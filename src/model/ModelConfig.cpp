@@ -11,10 +11,10 @@
 #include "lib/Exceptions.h"
 #include "lib/FilePaths.h"
 #include "lib/LibErrors.h"
-#include "lib/Messages.h"
 #include "lib/Settings.h"
 #include "lib/TextFormat.h"
 #include "model/ModelErrors.h"
+#include "model/PresentationSettings.h"
 
 namespace tarvik {
 namespace {
@@ -203,22 +203,22 @@ void LoadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng,
   SetModelConfig(ReadModelConfig(ini, lng, var_conv));
 }
 
-void InitModelModule() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  InitModule("tarvik_model", [] {
-    RegisterModule("tarvik_model", TARVIK_VERSION, "12/13/2026");
-    TAppSettings::AddReader([](const TAppSettings& settings) {
-      const std::string file = settings.VarConvFile();
-      try {
-        LoadModelConfig(settings.Ini(), settings.Lng(), file);
-      } catch (const ECommonError& e) {
-        if (e.Number() == kErrFileNotFound) throw EFatalError(kErrFileNotFound, file);
-        throw;
-      }
-    });
-  });
+void LoadModelConfig(const TAppSettings& settings) {
+  const std::string file = settings.VarConvFile();
+  try {
+    LoadModelConfig(settings.Ini(), settings.Lng(), file);
+  } catch (const ECommonError& e) {
+    if (e.Number() == kErrFileNotFound) throw EFatalError(kErrFileNotFound, file);
+    throw;
+  }
+}
+
+void AttachModelConfig() {
+  AttachPresentationSettings();
+  static bool attached = false;
+  if (attached) return;
+  attached = true;
+  TAppSettings::AddReader([](const TAppSettings& settings) { LoadModelConfig(settings); });
 }
 
 }  // namespace tarvik

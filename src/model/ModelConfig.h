@@ -10,6 +10,8 @@
 // defaults new quantities and models take.
 namespace tarvik {
 
+class TAppSettings;
+
 inline constexpr int kMaxObsModes = 7;
 inline constexpr int kMaxObsColumn = 5;
 
@@ -99,9 +101,14 @@ TModelConfig ReadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& ln
 void LoadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng,
                      const std::string& var_conv_file);
 
-// Registers the model in the module list and has its settings read whenever the program's
-// settings and definition files are opened, a missing variance conversion file being fatal
-// (once; at start-up, before the settings are opened).
-void InitModelModule();
+// Loads them from the application settings: the settings file, the language file and the file
+// of "VarConvFile", whose absence is fatal at start-up (EFatalError 1407).
+void LoadModelConfig(const TAppSettings& settings);
+
+// Makes the application settings load the model settings whenever they open the definition
+// files, a missing variance conversion file being fatal; attaches the presentation settings
+// (and so registers the model module) too. Call once before the settings are opened; later
+// calls do nothing.
+void AttachModelConfig();
 
 }  // namespace tarvik

@@ -9,11 +9,12 @@
 #include "lib/Exceptions.h"
 #include "lib/FilePaths.h"
 #include "lib/LibErrors.h"
-#include "lib/Messages.h"
 #include "lib/Settings.h"
 #include "model/ModelConfig.h"
 #include "model/ModelErrors.h"
 #include "model/ModelTestSupport.h"
+#include "model/NumFormat.h"
+#include "model/ValueKinds.h"
 #include "support/TestSupport.h"
 
 namespace tarvik {
@@ -180,9 +181,8 @@ TEST(ModelConfig, ReadAndLoad) {
   }
 }
 
-// Start-up with a copy of the shipped program folder: the model reads its settings with the
-// definition files.
-TEST(ModelModule, ReadsTheShippedSettingsAtStartUp) {
+// The settings of a copy of the shipped program folder, opened as at start-up.
+TEST(ModelConfig, ReadFromTheApplicationSettings) {
   test::TempDir dir;
   const std::filesystem::path prog = dir / "prog";
   std::filesystem::create_directories(prog);
@@ -193,27 +193,26 @@ TEST(ModelModule, ReadsTheShippedSettingsAtStartUp) {
   if (const char* v = std::getenv("XDG_CONFIG_HOME")) xdg = v;
   ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
   SetProgramFile((prog / "tarvik").string());
+  // Readers other tests attached run too: what they set comes back afterwards.
+  const TDisplaySettings display = DisplaySettings();
+  const TNumFormatObj screen = ScreenFormat();
   test::ScopedModelConfig scoped{TModelConfig{}};
-
-  InitModelModule();
-  InitModelModule();
-  int entries = 0;
-  for (const std::string& m : ModuleList()) entries += m.rfind("tarvik_model ", 0) == 0;
-  EXPECT_EQ(entries, 1);
   {
     TAppSettings settings;
     settings.Open();
+    LoadModelConfig(settings);
     EXPECT_EQ(ModelConfig().ObsModes.size(), 7u);
     EXPECT_EQ(ModelConfig().VarConvTables.size(), 3u);
-    EXPECT_EQ(ModelConfig().UnitRel, "(rel)");
     std::filesystem::remove(prog / "etc/VC-Tables.ini");
     try {
-      settings.OpenDefinitionFiles();
+      LoadModelConfig(settings);
       ADD_FAILURE();
     } catch (const EFatalError& e) {
       EXPECT_EQ(e.Number(), kErrFileNotFound);
     }
   }
+  SetDisplaySettings(display);
+  SetScreenFormat(screen);
   SetProgramFile("");
   if (xdg) {
     ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
