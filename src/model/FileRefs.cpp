@@ -74,7 +74,7 @@ void TFileNameItemObj::ReloadIfNewer() {
   const std::optional<std::chrono::sys_seconds> t = ModificationTime(FullName());
   if (!t) return;  // gone for now: what was read stays
   if (loaded_ && *t <= file_time_) return;
-  LoadFile();
+  if (!LoadFile()) return;
   loaded_ = true;
   file_time_ = *t;
 }
@@ -112,9 +112,9 @@ TCustomSymbol* TSMUFileNameItemObj::FindSource(const std::string& name) const {
   return Usable() ? source_.Quantities->Find(name) : nullptr;
 }
 
-void TSMUFileNameItemObj::LoadFile() {
+bool TSMUFileNameItemObj::LoadFile() {
   TSourceModelReader* reader = SourceModelReader();
-  if (reader == nullptr) return;
+  if (reader == nullptr) return false;
   const std::string& file = FullName();
   // Only a regular file of a size a model file can have is handed to the reader.
   std::error_code ec;
@@ -135,6 +135,7 @@ void TSMUFileNameItemObj::LoadFile() {
   if (TCustomModel* model = Files() != nullptr ? Files()->Model() : nullptr) {
     model->RetakeImportCorrelations();
   }
+  return true;
 }
 
 // --- TFileCollection

@@ -39,6 +39,7 @@ class TFileNameItemObj : public TCBaseObj {
   bool Usable() const;
   // Reads the file when it was not read yet or changed since.
   void ReloadIfNewer();
+  // The file has been read (what was taken over from it before stays until then).
   bool Loaded() const { return loaded_; }
 
   const std::vector<int>& IDs() const { return ids_; }
@@ -48,8 +49,8 @@ class TFileNameItemObj : public TCBaseObj {
 
  protected:
   friend class TFileCollection;
-  // Reads the file; items that hold nothing of the file do nothing.
-  virtual void LoadFile() {}
+  // Reads the file; false when nothing was read (items that hold nothing of their file).
+  virtual bool LoadFile() { return false; }
   void SetFileTime(std::chrono::sys_seconds t) { file_time_ = t; }
 
  private:
@@ -106,7 +107,8 @@ class TSMUFileNameItemObj : public TFileNameItemObj {
   TCustomSymbol* FindSource(const std::string& name) const;
 
  protected:
-  void LoadFile() override;
+  // False while no source reader is installed.
+  bool LoadFile() override;
 
  private:
   TSourceModel source_;

@@ -89,14 +89,19 @@ TCustomSymbol* TImportSMU::Source() const {
 }
 
 bool TImportSMU::MissingSource() const {
-  return Usable() && Source() == nullptr;
+  return Usable() && SourceItem()->Loaded() && Source() == nullptr;
+}
+
+bool TImportSMU::SourceRead() const {
+  const TSMUFileNameItemObj* item = SourceItem();
+  return item != nullptr && item->Usable() && item->Loaded();
 }
 
 void TImportSMU::CalcValue() {
   TSMUFileNameItemObj* item = SourceItem();
   if (item == nullptr) return;
   item->ReloadIfNewer();
-  if (!item->Usable()) return;  // the values last taken over stay
+  if (!SourceRead()) return;  // the values last taken over stay
   TValueObj& x = Quantity().Value();
   x.Clear();
   if (TCustomSymbol* source = Source()) {
@@ -107,7 +112,7 @@ void TImportSMU::CalcValue() {
 
 void TImportSMU::CalcUncertainty() {
   TImport::CalcUncertainty();
-  if (!Usable()) return;
+  if (!SourceRead()) return;
   TCustomSymbol& q = Quantity();
   q.Uncertainty().Clear();
   q.Dof().Clear();

@@ -59,8 +59,10 @@ class TImportSMU : public TImport {
   void SetSourceName(const std::string& name);
   // The source quantity, or null (file unusable, or no quantity of that name).
   TCustomSymbol* Source() const;
-  // The file is usable but holds no quantity of the source name.
+  // The file was read but holds no quantity of the source name.
   bool MissingSource() const;
+  // The file is usable and was read: its values replace those taken over before.
+  bool SourceRead() const;
   // The type index of the source at the last calculation (-1 before).
   int SourceTypeIndex() const { return source_type_; }
   // Names offered for choosing a source (filled by the user interface).

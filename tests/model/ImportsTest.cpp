@@ -159,6 +159,17 @@ TEST_F(SMUImport, MissingFilesAndSources) {
   EXPECT_EQ(messages_.shown[1].second, "'cell' (" + source_ + ")");
 }
 
+TEST_F(SMUImport, WithoutReaderTheStoredValuesStay) {
+  SetSourceModelReader(nullptr);
+  TImportSMU& m = Import("w", source_, "m");
+  m.Quantity().Value().SetValue(7);
+  m.Quantity().Uncertainty().SetValue(0.5L);
+  m.Quantity().Calculate();
+  EXPECT_EQ(m.Quantity().Value().GetValue(), 7);
+  EXPECT_EQ(m.Quantity().Uncertainty().GetValue(), 0.5L);
+  EXPECT_FALSE(m.MissingSource());
+}
+
 TEST_F(SMUImport, AFailingReadLeavesTheItem) {
   TImportSMU& m = Import("w", source_, "m");
   reader_.fail = true;
@@ -169,6 +180,7 @@ TEST_F(SMUImport, AFailingReadLeavesTheItem) {
     EXPECT_EQ(e.Number(), 336);
   }
   EXPECT_EQ(m.SourceItem()->Quantities().Count(), 0);
+  EXPECT_FALSE(m.MissingSource());
   reader_.fail = false;
   m.Quantity().Calculate();
   EXPECT_EQ(m.Quantity().Value().GetValue(), 12.5L);
