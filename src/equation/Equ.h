@@ -188,6 +188,8 @@ class TCustomEqu {
   void SymbolReference(const std::string& name, int line);
   int DefineSymbol(const std::string& name);
   int AddNewSymbol(const std::string& name, bool prefixable);  // the name is not in the table
+  int AddUnitSymbol(const std::string& name);  // unit mode: a new name through OnUnknownSymbol
+  bool StatementComplete(int start) const;
   int AddNumber(const std::string& text, bool negate);
   int KnownFunction(const std::string& name, int& arguments) const;
   bool IsKnownFunctionName(const std::string& name) const;

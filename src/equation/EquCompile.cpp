@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 
 #include "equation/Equ.h"
@@ -222,7 +223,11 @@ void TCustomEqu::CompileStatement() {
       if (!options.AllowDefinitions) Error(150);
       if (IsKnownFunctionName(name)) Error(107);
       if (symbols_.IndexOf(name) >= 0) ErrorDetail(147, name);
-      symbols_.Object(AddSymbol(name)).kind = kSymInput;
+      if (options.SymbolMode == 3) {
+        AddUnitSymbol(name);  // a declared unit is a base unit of its own
+      } else {
+        symbols_.Object(AddSymbol(name)).kind = kSymInput;
+      }
       return;
     }
     if (Is(',')) Error(116);
@@ -597,8 +602,12 @@ void TCustomEqu::SymbolReference(const std::string& name, int line) {
         continue;
       const int base = symbols_.IndexOf(std::string_view(name).substr(prefix.name.size()));
       if (base < 0 || !symbols_.Object(base).prefixable) continue;
-      UnitVector unit = symbols_.Object(base).UnitValue();
-      const bool known = symbols_.Object(base).unit_known;
+      // A derived unit defined in an earlier statement has no unit value until evaluated.
+      const TSymbolEntry& b = symbols_.Object(base);
+      const bool derived = b.kind == kSymResult || b.kind == kSymInterim;
+      if (derived && !StatementComplete(b.start)) throw EEquMathLoop(411, name);
+      UnitVector unit = derived ? GetUnitValue(base) : b.UnitValue();
+      const bool known = derived || b.unit_known;
       unit[0] *= prefix.factor;
       index = AddNewSymbol(name, false);
       TSymbolEntry& s = symbols_.Object(index);
@@ -612,17 +621,9 @@ void TCustomEqu::SymbolReference(const std::string& name, int line) {
     switch (options.SymbolMode) {
       case 2:
         ErrorDetail(110, name);
-      case 3: {
-        index = AddNewSymbol(name, prefix_mode_);
-        UnitVector unit = DimensionlessOne();
-        if (OnUnknownSymbol) OnUnknownSymbol(name, unit);
-        TSymbolEntry& s = symbols_.Object(index);
-        s.SetUnitValue(unit);
-        s.kind = kSymInput;
-        s.unit_known = true;
-        if (OnSymbolNotify) OnSymbolNotify(2001, name);
+      case 3:
+        index = AddUnitSymbol(name);
         break;
-      }
       default:
         index = AddNewSymbol(name, prefix_mode_);
         symbols_.Object(index).kind = kSymInput;
@@ -647,6 +648,27 @@ void TCustomEqu::SymbolReference(const std::string& name, int line) {
     }
   }
   Emit(kUpnSymbol, index, line);
+}
+
+// False while the statement starting there is still being compiled.
+bool TCustomEqu::StatementComplete(int start) const {
+  for (int pc = std::max(start, 0); pc < program_.Count(); ++pc)
+    if (program_[pc].kind == kUpnEndStatement) return true;
+  return false;
+}
+
+// The unknown-name handler fills the unit before the symbol is entered, so that a handler
+// that refuses the name leaves no symbol without a unit behind.
+int TCustomEqu::AddUnitSymbol(const std::string& name) {
+  UnitVector unit = DimensionlessOne();
+  if (OnUnknownSymbol) OnUnknownSymbol(name, unit);
+  const int index = AddNewSymbol(name, prefix_mode_);
+  TSymbolEntry& s = symbols_.Object(index);
+  s.SetUnitValue(unit);
+  s.kind = kSymInput;
+  s.unit_known = true;
+  if (OnSymbolNotify) OnSymbolNotify(2001, name);
+  return index;
 }
 
 int TCustomEqu::DefineSymbol(const std::string& name) {

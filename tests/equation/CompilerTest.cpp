@@ -421,6 +421,50 @@ TEST(Compiler, UnitModeComposesDecimalPrefixes) {
   EXPECT_EQ(expr.Symbol(expr.IndexOfSymbol("cd")).UnitValue()[0], 42);
 }
 
+TEST(Compiler, UnitModeDeclarationsAndUnknownNamesGoThroughTheHandler) {
+  TEqu units({"{$PREFIX} m; g; s;", "N = kg*m/s^2; x = kN/km; y = m*q;"});
+  units.options.SymbolMode = 3;
+  units.options.MultipleStatements = true;
+  units.options.StandardFunctions = false;
+  units.options.MaxResults = 500;
+  std::vector<std::string> met;
+  units.OnUnknownSymbol = [&](const std::string& name, UnitVector& u) {
+    met.push_back(name);
+    u[met.size()] = 1;
+  };
+  units.Compile();
+  // Declarations are base units too, in the order names are first met.
+  EXPECT_EQ(met, (std::vector<std::string>{"m", "g", "s", "q"}));
+  // kN: the derived N is evaluated when the prefix composes it.
+  const UnitVector kn = units.UnitValueByName("kN");
+  EXPECT_EQ(kn[0], 1e6L);
+  EXPECT_EQ(kn[1], 1);
+  EXPECT_EQ(kn[2], 1);
+  EXPECT_EQ(kn[3], -2);
+  const UnitVector x = units.UnitValueByName("x");
+  EXPECT_EQ(x[0], 1e3L);
+  EXPECT_EQ(x[1], 0);
+  EXPECT_EQ(x[2], 1);
+}
+
+TEST(Compiler, UnitModeHandlerThatRefusesLeavesNoSymbol) {
+  TStringEqu expr("m*q");
+  expr.options.SymbolMode = 3;
+  expr.OnUnknownSymbol = [](const std::string& name, UnitVector&) {
+    if (name == "q") throw ECommonError(2002);
+  };
+  EXPECT_THROW(expr.Compile(), ECommonError);
+  EXPECT_GE(expr.IndexOfSymbol("m"), 0);
+  EXPECT_LT(expr.IndexOfSymbol("q"), 0);
+}
+
+TEST(Compiler, UnitModePrefixOfTheUnitBeingDefinedIsACircle) {
+  TEqu units({"{$PREFIX} m; N = m*kN"});
+  units.options.SymbolMode = 3;
+  units.options.MultipleStatements = true;
+  EXPECT_THROW(units.Compile(), EEquMathLoop);
+}
+
 TEST(Compiler, UnitModeRejectsWhatUnitsCannotHold) {
   const struct {
     const char* source;
