@@ -12,8 +12,9 @@ namespace tarvik {
 namespace {
 
 constexpr const char* kSection = "UnitMan";
-constexpr const char* kCelsius = "\xB0"
-                                 "C";
+constexpr const char* kCelsius =
+    "\xB0"
+    "C";
 constexpr const char* kKelvin = "K";
 
 std::string Joined(const TUnitNameList& names) {
@@ -62,8 +63,8 @@ std::string TUnitManTexts::Message(int n, const std::string& argument) const {
 
 std::string TUnitManTexts::ColumnTitle(bool results, int column) const {
   if (!lng_) return {};
-  const std::string key = std::string(results ? "Equ." : "Sym.") + "ColName[" +
-                          std::to_string(column) + "]";
+  const std::string key =
+      std::string(results ? "Equ." : "Sym.") + "ColName[" + std::to_string(column) + "]";
   return lng_->ReadText(kSection, key, "");
 }
 

@@ -114,7 +114,7 @@ class TUnitValidation {
   TSIUnitManager& units_;
   TUnitManTexts texts_;
   std::vector<std::optional<UnitVector>> vectors_;
-  std::unordered_map<std::string, int> index_;  // quantity name -> model order
+  std::unordered_map<std::string, int> index_;           // quantity name -> model order
   std::vector<signed char> uses_celsius_, uses_kelvin_;  // -1 not yet known
 };
 

@@ -294,6 +294,8 @@ TEST_F(ShippedUnits, ConversionsAndNames) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(units.UnitText(units.UnitOf(c.text)), c.canonical) << c.text;
+    // A canonical text reads back to itself.
+    EXPECT_EQ(units.UnitText(units.UnitOf(c.canonical)), c.canonical) << c.text;
   }
   // Names that are no units of the definitions, prefixed or not.
   for (const char* text : {"ft", "yd", "kB", "mmin", "Nm",

@@ -15,7 +15,9 @@ namespace tarvik {
 namespace {
 
 #define DOT "\xB7"
-#define CELSIUS "\xB0" "C"
+#define CELSIUS \
+  "\xB0"        \
+  "C"
 #define DEGREE "\xB0"
 
 using Quantities = std::vector<TUnitCheckQuantity>;
@@ -72,7 +74,8 @@ class UnitValidation : public ::testing::Test {
 };
 
 TEST_F(UnitValidation, ConsistentModel) {
-  const Model model({"v = s/t;", "a = v/t"}, {{"v", "m/s"}, {"s", "km"}, {"t", "h"}, {"a", "m/s^2"}});
+  const Model model({"v = s/t;", "a = v/t"},
+                    {{"v", "m/s"}, {"s", "km"}, {"t", "h"}, {"a", "m/s^2"}});
   const TUnitReport r = Run(model);
   EXPECT_EQ(r.Syntax.Status, usOk);
   EXPECT_EQ(r.Syntax.Lines, (std::vector<std::string>{Msg(10)}));
@@ -214,8 +217,8 @@ TEST_F(UnitValidation, SyntaxErrorsStopTheEquationCheck) {
 }
 
 TEST_F(UnitValidation, SIProblems) {
-  const Model model({"y = a*b*c"}, {{"y", "furlong"}, {"a", "furlong"}, {"b", "1"},
-                                    {"c", ""}, {"d", "1000"}});
+  const Model model({"y = a*b*c"},
+                    {{"y", "furlong"}, {"a", "furlong"}, {"b", "1"}, {"c", ""}, {"d", "1000"}});
   const TUnitReport r = Run(model);
   EXPECT_EQ(r.Quantities[1].Messages, std::vector<std::string>{Msg(7, "furlong")});
   EXPECT_EQ(r.Quantities[2].Messages, std::vector<std::string>{Msg(29, "1")});
@@ -248,15 +251,15 @@ TEST_F(UnitValidation, BadRowsNeverStopTheRun) {
   for (int i = 0; i < 5000; ++i) long_product += "*m";
   const Model model({"y = a*b;", "z = c*2;", "w = e*2"},
                     {{"y", "m^2"},
-                     {"z", "0*m"},           // declared factor 0
+                     {"z", "0*m"},  // declared factor 0
                      {"w", "m"},
-                     {"a", "0"},             // a bare number 0
+                     {"a", "0"},  // a bare number 0
                      {"b", "m"},
                      {"c", "m"},
                      {"e", "m"},
-                     {"f", long_name},       // a name longer than names may be
-                     {"g", long_product},    // long, but a unit
-                     {"h", "m+s"},           // compiles, but is no unit
+                     {"f", long_name},     // a name longer than names may be
+                     {"g", long_product},  // long, but a unit
+                     {"h", "m+s"},         // compiles, but is no unit
                      {"i", "km/0"},
                      {"j", "\x01\xFF"}});
   const TUnitReport r = Run(model);
@@ -271,9 +274,9 @@ TEST_F(UnitValidation, BadRowsNeverStopTheRun) {
   EXPECT_EQ(r.SyntaxErrors, (TUnitNameList{"f", "h", "i", "j"}));
 
   // Without the syntax errors, the equations with a zero factor fail in their own rows.
-  const Model zeros({"y = a*b;", "z = c*2;", "w = e*2"},
-                    {{"y", "m^2"}, {"z", "0*m"}, {"w", "m"}, {"a", "0"}, {"b", "m"},
-                     {"c", "m"}, {"e", "m"}});
+  const Model zeros(
+      {"y = a*b;", "z = c*2;", "w = e*2"},
+      {{"y", "m^2"}, {"z", "0*m"}, {"w", "m"}, {"a", "0"}, {"b", "m"}, {"c", "m"}, {"e", "m"}});
   const TUnitReport z = Run(zeros);
   EXPECT_EQ(Row(z.Results, "y")->Errors, std::vector<int>{kErrUnitFactorZero});
   EXPECT_EQ(Row(z.Results, "y")->Cells[2], Msg(4));
