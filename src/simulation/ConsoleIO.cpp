@@ -80,7 +80,8 @@ void TConsoleIO::Start(const std::string& program, const std::vector<std::string
   argv.push_back(nullptr);
   pid_t pid = -1;
   // glibc reports a failed exec as the result of posix_spawn.
-  if (rc == 0) rc = posix_spawn(&pid, program.c_str(), &setup.actions, nullptr, argv.data(), environ);
+  if (rc == 0)
+    rc = posix_spawn(&pid, program.c_str(), &setup.actions, nullptr, argv.data(), environ);
   CloseFd(out[1]);
   CloseFd(err[1]);
   if (rc != 0) {
@@ -109,7 +110,8 @@ void TConsoleIO::Deliver(int fd, const char* data, std::size_t size) {
       break;
     case TSplitMode::CrLfLines:
     case TSplitMode::CharLines: {
-      const std::string end = SplitMode == TSplitMode::CrLfLines ? "\r\n" : std::string(1, LineChar);
+      const std::string end =
+          SplitMode == TSplitMode::CrLfLines ? "\r\n" : std::string(1, LineChar);
       for (std::size_t at; (at = buffer_.find(end)) != std::string::npos;) {
         const std::string line = buffer_.substr(0, at);
         buffer_.erase(0, at + end.size());

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // A console program started with its standard output and error read as they come.

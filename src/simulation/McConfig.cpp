@@ -154,7 +154,9 @@ void TMCEconfig::WriteParameters() {
 }
 
 void TMCEconfig::SetFromTexts(const TMcParameterTexts& t) {
-  auto integer = [](const std::string& text, int def) { return DecimalInteger(text).value_or(def); };
+  auto integer = [](const std::string& text, int def) {
+    return DecimalInteger(text).value_or(def);
+  };
   auto real = [](const std::string& text) { return ParseExtended(text).value_or(0); };
   Params.NOMCR = integer(t.NOMCR, Params.NOMCR);
   Params.MNOMCR = integer(t.MNOMCR, Params.MNOMCR);
@@ -175,7 +177,7 @@ void TMCEconfig::SetFromTexts(const TMcParameterTexts& t) {
 
 const std::vector<std::string_view>& TMCEconfig::ParameterMacroNames() {
   static const std::vector<std::string_view> names = {
-      "NOMCRA", "NOMCR", "MNOMCR", "MCM", "NOD", "K",   "CL",   "POW",       "POI",
+      "NOMCRA", "NOMCR", "MNOMCR", "MCM",  "NOD",  "K",    "CL",   "POW",      "POI",
       "EXF",    "NOB",   "SBDF",   "KBDF", "DELF", "DDIV", "SEED", "TRIALUNIT"};
   return names;
 }
@@ -228,9 +230,10 @@ const std::vector<TMcEngine>& TMCEconfig::Engines(const TMcFileMacros& macros) {
     const std::optional<std::string> path = InsideFolder(engine_file, folder);
     if (!path) continue;
     e.EngineFile = *path;
-    const std::optional<std::string> check = InsideFolder(macros.ExpandFull(e.CheckFile, folder), folder);
+    std::string check = NativePath(macros.ExpandFull(e.CheckFile, folder));
+    if (!IsAbsolutePath(check)) check = folder + check;
     std::error_code ec;
-    if (!check || !fs::is_regular_file(*check, ec)) continue;
+    if (!fs::is_regular_file(check, ec)) continue;
     engines_->push_back(std::move(e));
   }
   return *engines_;

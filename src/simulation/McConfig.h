@@ -19,9 +19,9 @@ class TMcFileMacros;
 
 // The simulation parameters (section "Defaults").
 struct TMcParameters {
-  int NOMCR = 100;  // trials of a manual run, in TrialUnit
+  int NOMCR = 100;    // trials of a manual run, in TrialUnit
   int MNOMCR = 2000;  // most trials of an adaptive run, in TrialUnit
-  bool MCM = false;  // adaptive
+  bool MCM = false;   // adaptive
   int NOD = 2;
   int CL = 3;
   Extended K = 2;
@@ -79,7 +79,7 @@ class TMCEconfig {
   const TCustomCfgFile& File() const { return *file_; }
 
   // --- section Config
-  std::string Path() const;  // %path%: ExpandMacros of "path"
+  std::string Path() const;    // %path%: ExpandMacros of "path"
   std::string XmlDir() const;  // %XMLDIR%: taken literally
   bool EchoCmd() const;
   int Info() const;

@@ -70,7 +70,8 @@ void TMcRunner::Step() {
       const std::string line = Trim(commands_[next_++]);
       const std::size_t blank = line.find(' ');
       const std::string keyword = blank == std::string::npos ? line : line.substr(0, blank);
-      const std::string param = blank == std::string::npos ? std::string() : Trim(line.substr(blank + 1));
+      const std::string param =
+          blank == std::string::npos ? std::string() : Trim(line.substr(blank + 1));
       try {
         Execute(keyword, param);
       } catch (const ECommonError& e) {
@@ -139,10 +140,11 @@ void TMcRunner::Run(const std::string& section) {
 
 void TMcRunner::View(const std::string& section) {
   state_ = rsWaiting;
-  auto view = std::make_unique<TMcResultView>(*engine_, section, config_, macros_, translator_,
-                                              model_);
+  auto view =
+      std::make_unique<TMcResultView>(*engine_, section, config_, macros_, translator_, model_);
   std::string files;
-  for (const std::string* f : {&view->StaFile(), &view->VarFile(), &view->DatFile(), &view->BinFile()}) {
+  for (const std::string* f :
+       {&view->StaFile(), &view->VarFile(), &view->DatFile(), &view->BinFile()}) {
     if (f->empty()) continue;
     if (!files.empty()) files += ", ";
     files += *f;

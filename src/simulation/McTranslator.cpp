@@ -130,8 +130,8 @@ std::string TTranslator::Lookup(const std::string& engine_name) const {
 
 // ---------------------------------------------------------------------------------------------
 
-TMCxml::TMCxml(const TCustomCfgFile& engine, const TModelSnapshot& model,
-               const TMCEconfig& config, const TMcFileMacros& macros, TTranslator& translator)
+TMCxml::TMCxml(const TCustomCfgFile& engine, const TModelSnapshot& model, const TMCEconfig& config,
+               const TMcFileMacros& macros, TTranslator& translator)
     : engine_(engine), model_(model), config_(config), macros_(macros), translator_(translator) {
   if (model_.NewEquFormatter) formatter_ = model_.NewEquFormatter();
   if (formatter_) formatter_->SetFmtText(engine_.SectionText("EquFormatRules"));

@@ -95,8 +95,8 @@ std::string PaddedForm(Extended x, int k, const TMcValueTextRules& rules) {
 
 const std::vector<std::string_view>& ValueMacros() {
   static const std::vector<std::string_view> macros = {
-      "%STDEV%",  "%MCOUNT%",  "%BLKSIZE%",  "%LOW95%", "%HIGH95%", "%low95%", "%high95%",
-      "%DLOW95%", "%DHIGH95%", "%STDEV%",    "%AVG%",   "%avg%"};
+      "%STDEV%",  "%MCOUNT%", "%BLKSIZE%", "%LOW95%", "%HIGH95%", "%low95%",
+      "%high95%", "%DLOW95%", "%DHIGH95%", "%STDEV%", "%AVG%",    "%avg%"};
   return macros;
 }
 
@@ -118,7 +118,8 @@ std::string ValueText(const TDataListBase& r, std::string_view macro,
   if (macro == "%low95%") return FormatExtended(r.Low95());
   if (macro == "%high95%") return FormatExtended(r.High95());
   if (macro == "%avg%") return FormatExtended(r.Mean());
-  if (macro == "%DLOW95%") return ShortForm(RoundSig(rules.PreLimit95, r.Low95() - r.Mean()), rules);
+  if (macro == "%DLOW95%")
+    return ShortForm(RoundSig(rules.PreLimit95, r.Low95() - r.Mean()), rules);
   if (macro == "%DHIGH95%") {
     return ShortForm(RoundSig(rules.PreLimit95, r.High95() - r.Mean()), rules);
   }

@@ -20,8 +20,8 @@ class TTranslator;
 struct TModelSnapshot;
 
 struct TMcValueTextRules {
-  int PreUstd = 3;  // significant digits of standard uncertainties
-  int PreLimit95 = 3;  // significant digits of interval limits
+  int PreUstd = 3;             // significant digits of standard uncertainties
+  int PreLimit95 = 3;          // significant digits of interval limits
   std::string ExpFmt = "E%s";  // the exponent part of a number text
 
   static TMcValueTextRules From(const TMCEconfig& config);

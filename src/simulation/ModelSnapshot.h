@@ -112,7 +112,8 @@ struct TModelSnapshot {
 class TSymbolsAsStrings {
  public:
   TSymbolsAsStrings() = default;  // no list: count -1
-  explicit TSymbolsAsStrings(std::vector<std::string> names) : names_(std::move(names)), has_list_(true) {}
+  explicit TSymbolsAsStrings(std::vector<std::string> names)
+      : names_(std::move(names)), has_list_(true) {}
   static TSymbolsAsStrings AllQuantities(const TModelSnapshot& model);
   static TSymbolsAsStrings AllResults(const TModelSnapshot& model);
 

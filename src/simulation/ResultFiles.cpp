@@ -75,13 +75,12 @@ std::optional<long long> Count(std::string_view text) {
 
 // The 22 leading and 14 trailing fields of a statistics record.
 constexpr std::string_view kLeading[] = {
-    "FILENAME", "ID",       "AVG",     "STDEVM",   "STDEV",   "STDEVS",   "LOW95",   "LOW95S",
-    "LOW99",    "LOW99S",   "LOW999",  "LOW999S",  "HIGH999", "HIGH999S", "HIGH99",  "HIGH99S",
-    "HIGH95",   "HIGH95S",  "BINCOUNT", "LOWBIN",  "HIGHBIN", "BINWIDTH"};
+    "FILENAME", "ID",      "AVG",      "STDEVM",  "STDEV",   "STDEVS",   "LOW95",  "LOW95S",
+    "LOW99",    "LOW99S",  "LOW999",   "LOW999S", "HIGH999", "HIGH999S", "HIGH99", "HIGH99S",
+    "HIGH95",   "HIGH95S", "BINCOUNT", "LOWBIN",  "HIGHBIN", "BINWIDTH"};
 constexpr std::string_view kTrailing[] = {
-    "LOWOUT",      "LOWOUTS",  "LOWWHISKER", "LOWWHISKERS", "LOWQUARTILE",
-    "LOWQUARTILES", "MEDIAN",  "MEDIANS",    "UPQUARTILE",  "UPQUARTILES",
-    "UPWHISKER",   "UPWHISKERS", "UPOUT",    "UPOUTS"};
+    "LOWOUT",  "LOWOUTS",    "LOWWHISKER",  "LOWWHISKERS", "LOWQUARTILE", "LOWQUARTILES", "MEDIAN",
+    "MEDIANS", "UPQUARTILE", "UPQUARTILES", "UPWHISKER",   "UPWHISKERS",  "UPOUT",        "UPOUTS"};
 constexpr int kBinCountField = 18;
 
 }  // namespace

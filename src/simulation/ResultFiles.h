@@ -115,8 +115,8 @@ class TSTA {
 // One record of the data file.
 class TDList : public TDataListBase {
  public:
-  TDList(std::shared_ptr<const TFieldRecord> header, TFieldRecord fields, const TTranslator& translator,
-         const TMCEconfig& config);
+  TDList(std::shared_ptr<const TFieldRecord> header, TFieldRecord fields,
+         const TTranslator& translator, const TMCEconfig& config);
 
   std::string BinText(int i) const override;
   long long TotalCount() const override { return runs_; }

@@ -223,7 +223,10 @@ void TReader::Line(std::string_view raw, int number) {
     p.infinity = positive(Only(words));
   } else if (key == "seed") {
     Once(key);
-    p.seed = static_cast<std::uint64_t>(Integer(Only(words), 0, 9007199254740991.0));
+    // "seed" without a value asks for a drawn seed, so that a template can always write the line.
+    if (words.size() > 1) {
+      p.seed = static_cast<std::uint64_t>(Integer(Only(words), 0, 9007199254740991.0));
+    }
   } else if (key == "varfile") {
     Once(key);
     in_.varFile = Path(rest);

@@ -63,6 +63,12 @@ TEST(McInput, ManualTrialsInUnits) {
   EXPECT_EQ(in.params.TrialCount(), 1000000u);
 }
 
+TEST(McInput, SeedWithoutValueIsDrawn) {
+  const TMcInput in =
+      ParseMcInput("tarvik-mc 1\nseed\nequation y = x\ninput x const 1\noutput y\n", "f");
+  EXPECT_FALSE(in.params.seed.has_value());
+}
+
 TEST(McInput, BadFilesNameTheLineAndTheFault) {
   const std::string head = "tarvik-mc 1\nequation y = x\noutput y\n";
   struct TCase {
