@@ -1,7 +1,6 @@
 #include "model/BudgetConfig.h"
 
 #include <cmath>
-#include <memory>
 
 #include "lib/Settings.h"
 #include "model/CorrTable.h"
@@ -23,7 +22,7 @@ void ReadPositive(const TCustomCfgFile& ini, const char* key, Extended& value) {
 
 }  // namespace
 
-TBudgetConfig ReadBudgetConfig(const TCustomCfgFile& ini) {
+TBudgetConfig ReadBudgetConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng) {
   TBudgetConfig c;
   c.Epsilon = ini.ReadExtended("Config", "Epsilon", c.Epsilon);
   ReadPositive(ini, "DevWidth0", c.DevWidth0);
@@ -36,6 +35,9 @@ TBudgetConfig ReadBudgetConfig(const TCustomCfgFile& ini) {
   ReadPositive(ini, "RoundCorr", c.RoundCorr);
   ReadPositive(ini, "RoundIdx", c.RoundIdx);
   c.DOFN = ini.ReadInteger("Config", "DOFN", c.DOFN);
+  c.UncRelUnit = lng.ReadString("Result", "UncRelUnit", c.UncRelUnit);
+  c.UncRelPcUnit = lng.ReadString("Result", "UncRelPcUnit", c.UncRelPcUnit);
+  c.UncRelPpmUnit = lng.ReadString("Result", "UncRelPpmUnit", c.UncRelPpmUnit);
   return c;
 }
 
@@ -57,15 +59,14 @@ void AttachBudgetSettings() {
   attached = true;
   TAppSettings::AddReader([](const TAppSettings& settings) {
     const TCustomCfgFile& ini = settings.Ini();
-    SetBudgetConfig(ReadBudgetConfig(ini));
+    SetBudgetConfig(ReadBudgetConfig(ini, settings.Lng()));
     SetCorrTableTexts(ReadCorrTableTexts(ini));
     const std::string file = settings.TTableFile();
     if (file == settings.SettingsFile()) {
       SetTTables(TTTables(ini));
     } else {
       // A missing table file leaves no tables: choosing one raises 329.
-      const auto tables = std::make_unique<TCustomCfgFile>(file);
-      SetTTables(TTTables(*tables));
+      SetTTables(TTTables(TCustomCfgFile(file)));
     }
   });
 }

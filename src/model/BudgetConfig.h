@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "lib/CfgFile.h"
 #include "lib/Types.h"
 
@@ -7,23 +9,29 @@
 namespace tarvik {
 
 struct TBudgetConfig {
-  Extended Epsilon = 0.05;     // linearity tolerance
-  Extended DevWidth0 = 1.0;    // step width 0: inputs are displaced by u / DevWidth0
-  Extended DevWidth1 = 10.0;   // step width 1
-  int UseUcontID = 0;          // step width of the contributions (0 or 1)
-  bool UcontWithUnit = false;  // sensitivity coefficients carry "result unit/input unit"
-  Extended HLLimit = 0.99;     // share of the variance the major contributors make up
-  Extended LimitCorr = 0.001;  // input-result correlations below this are 0
-  Extended LimitIdx = 0.001;   // indices below this are 0
-  Extended RoundCorr = 1E-5;   // grid of computed correlation coefficients
-  Extended RoundIdx = 1E-5;    // grid of indices
-  int DOFN = 50;               // from here on the last t-table entry is used
+  Extended Epsilon = 0.05L;     // linearity tolerance
+  Extended DevWidth0 = 1.0;     // step width 0: inputs are displaced by u / DevWidth0
+  Extended DevWidth1 = 10.0;    // step width 1
+  int UseUcontID = 0;           // step width of the contributions (0 or 1)
+  bool UcontWithUnit = false;   // sensitivity coefficients carry "result unit/input unit"
+  Extended HLLimit = 0.99L;     // share of the variance the major contributors make up
+  Extended LimitCorr = 0.001L;  // input-result correlations below this are 0
+  Extended LimitIdx = 0.001L;   // indices below this are 0
+  Extended RoundCorr = 1E-5L;   // grid of computed correlation coefficients
+  Extended RoundIdx = 1E-5L;    // grid of indices
+  int DOFN = 50;                // from here on the last t-table entry is used
+  // Units of the relative, percent and ppm expanded uncertainties (section "Result" of the
+  // language file).
+  std::string UncRelUnit;
+  std::string UncRelPcUnit;
+  std::string UncRelPpmUnit;
 
   Extended DevWidth(int w) const { return w == 0 ? DevWidth0 : DevWidth1; }
 };
 
-// Reads the settings; a step width or grid that is not a positive number keeps its default.
-TBudgetConfig ReadBudgetConfig(const TCustomCfgFile& ini);
+// Reads the settings and the language file's units; a step width or grid that is not a
+// positive number keeps its default.
+TBudgetConfig ReadBudgetConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng);
 // Writes back what the program keeps across runs ("HLLimit").
 void WriteBudgetConfig(TCustomCfgFile& ini, const TBudgetConfig& config);
 

@@ -98,6 +98,7 @@ TCustomModel::TCustomModel()
       same_exponent_(ModelConfig().FUEB) {
   info_.Date = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(time_stamp_)};
   equations_.AddItem();
+  input_corr_.OnChange = TCustomCorrTable::TChangeEvent(this, &TCustomModel::InputCorrChanged);
 }
 
 TCustomModel::~TCustomModel() {
@@ -579,8 +580,6 @@ void TCustomModel::QuantityRenamed(TCustomSymbol& quantity, const std::string& o
   }
   EndUpdate(ckStructure, quantity.ID());
 }
-
-void TCustomModel::ImportDetached(const TFileNameItemObj&, int) {}
 
 // --- header and settings
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/ChangeCtrl.h"
+#include "model/CorrTable.h"
 #include "model/Equations.h"
 #include "model/Event.h"
 #include "model/FileRefs.h"
@@ -66,6 +67,11 @@ class TCustomModel : public TMBaseWithImages {
   TSymbolCollection& Quantities() { return quantities_; }
   TSMUFileCollection& SMUFiles() { return smu_files_; }
   TExFileCollection& ExFiles() { return ex_files_; }
+  // Correlations between input quantities (entered, taken over, or from observations); a
+  // change reports a content change of the model.
+  TCorrTable& InputCorr() { return input_corr_; }
+  // Correlations between results, computed by the budget; zeros are shown.
+  TCorrTable& ResultCorr() { return result_corr_; }
   TCustomSymbol* Find(const std::string& name) const { return quantities_.Find(name); }
 
   // --- derived lists (rebuilt first when dirty)
@@ -148,7 +154,7 @@ class TCustomModel : public TMBaseWithImages {
 
   // --- for the layers above: the quantities' imports
   // Takes the correlations of quantities imported from the same model file anew.
-  virtual void RetakeImportCorrelations() {}
+  virtual void RetakeImportCorrelations();
   // An import let go of its file item.
   virtual void ImportDetached(const TFileNameItemObj& item, int id);
 
@@ -160,14 +166,15 @@ class TCustomModel : public TMBaseWithImages {
 
  protected:
   // The quantity is about to be deleted: its correlations and diagrams go with it.
-  virtual void QuantityDeleting(TCustomSymbol&) {}
+  virtual void QuantityDeleting(TCustomSymbol& quantity);
   // The quantity became a result or interim result: its input correlations go.
-  virtual void BecameResult(TCustomSymbol&) {}
+  virtual void BecameResult(TCustomSymbol& quantity);
   // Diagrams follow a renamed quantity.
   virtual void RenameInDiagrams(const std::string&, const std::string&) {}
 
  private:
   void ReportModelChange(int kind);
+  void InputCorrChanged(TCustomCorrTable* table);
   // Empties the derived and dependency lists (which must never hold a deleted quantity).
   void ClearLists();
   void BuildDependencies(const std::shared_ptr<const TQuantityList>& order);
@@ -180,6 +187,8 @@ class TCustomModel : public TMBaseWithImages {
   TNamedValueList view_;
   int view_owner_ = 0;  // quantity ID
   long long view_generation_ = -1;
+  TCorrTable input_corr_;
+  TCorrTable result_corr_{true};
   TSMUFileCollection smu_files_;
   TExFileCollection ex_files_;
   TEquCollection equations_;

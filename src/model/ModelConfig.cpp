@@ -13,6 +13,7 @@
 #include "lib/LibErrors.h"
 #include "lib/Settings.h"
 #include "lib/TextFormat.h"
+#include "model/BudgetConfig.h"
 #include "model/ModelErrors.h"
 #include "model/PresentationSettings.h"
 
@@ -215,6 +216,7 @@ void LoadModelConfig(const TAppSettings& settings) {
 
 void AttachModelConfig() {
   AttachPresentationSettings();
+  AttachBudgetSettings();
   static bool attached = false;
   if (attached) return;
   attached = true;

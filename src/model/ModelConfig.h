@@ -106,8 +106,8 @@ void LoadModelConfig(const TCustomCfgFile& ini, const TCustomCfgFile& lng,
 void LoadModelConfig(const TAppSettings& settings);
 
 // Makes the application settings load the model settings whenever they open the definition
-// files, a missing variance conversion file being fatal; attaches the presentation settings
-// (and so registers the model module) too. Call once before the settings are opened; later
+// files, a missing variance conversion file being fatal; attaches the presentation and budget
+// settings (and so registers the model module) too. Call once before the settings are opened; later
 // calls do nothing.
 void AttachModelConfig();
 

@@ -1,8 +1,14 @@
 #include "model/ResultType.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "lib/Exceptions.h"
+#include "model/BudgetConfig.h"
 #include "model/Model.h"
 #include "model/ModelConfig.h"
+#include "model/TTables.h"
 
 namespace tarvik {
 
@@ -70,17 +76,117 @@ void TCustomResult::SetUncID(int id) {
 
 void TCustomResult::CalcValue() {
   const TValueObj& x = Quantity().Value();
-  if (x.HasValue()) result_value_->SetValueAndUnit(Quantity().Unit(), x.GetValue());
+  if (x.HasValue()) {
+    result_value_->SetValueAndUnit(Quantity().Unit(), x.GetValue());
+  } else {
+    result_value_->Clear();  // a result that cannot be evaluated shows no old estimate
+  }
+}
+
+void TCustomResult::CalcUncertainty() {
+  uexp_->Clear();
+  uexp_rel_->Clear();
+  uexp_pc_->Clear();
+  uexp_ppm_->Clear();
+  coverage_->Clear();
+  const TBudgetConfig& cfg = BudgetConfig();
+  std::optional<Extended> k;
+  if (cov_id_ > 0) {
+    const TTTables& tables = TTables();
+    const TValueObj& dof = Quantity().Dof();
+    if (tables.IsFixedTable(cov_id_)) {
+      k = tables.Lookup(cov_id_, 1, cfg.DOFN);
+    } else if (dof.HasValue()) {
+      k = tables.Lookup(cov_id_, dof.GetValue(), cfg.DOFN);
+    }
+  } else if (cov_id_ == 0 && entered_coverage_->HasValue()) {
+    k = entered_coverage_->GetValue();
+  }
+  if (k) coverage_->SetValue(*k);  // 515 for a factor that is not above 0
+  const TValueObj& uc = Quantity().Uncertainty();
+  if (uc.HasValue() && coverage_->HasValue()) {
+    uexp_->SetValueAndUnit(Quantity().Unit(), uc.GetValue() * coverage_->GetValue());
+  }
+  if (uexp_->HasValue() && result_value_->HasValue()) {
+    const Extended y = result_value_->GetValue();
+    if (y != 0) {
+      uexp_rel_->SetValueAndUnit(cfg.UncRelUnit, uexp_->GetValue() / std::fabs(y));
+    } else {
+      SetUncID(0);
+    }
+  }
+  if (uexp_rel_->HasValue()) {
+    uexp_pc_->SetValueAndUnit(cfg.UncRelPcUnit, 100 * uexp_rel_->GetValue());
+    uexp_ppm_->SetValueAndUnit(cfg.UncRelPpmUnit, 1E6L * uexp_rel_->GetValue());
+  }
+}
+
+void TCustomResult::InputChanged(TValueObj* value) {
+  TCustomTypeObj::InputChanged(value);
+  if (value == entered_coverage_) CalcUncertainty();
+}
+
+const TCustomResult::TBudgetRow& TCustomResult::Row(int input_id) const {
+  static const TBudgetRow none;
+  const auto it = std::lower_bound(rows_.begin(), rows_.end(), input_id,
+                                   [](const auto& row, int id) { return row.first < id; });
+  return it != rows_.end() && it->first == input_id ? it->second : none;
+}
+
+bool TCustomResult::IsMajor(int input_id) const {
+  const TValueObj* ui = Contribution(input_id);
+  return ui != nullptr && ui->HasValue() && std::fabs(ui->GetValue()) >= MajorThreshold;
+}
+
+void TCustomResult::IndexBudgetRows() {
+  rows_.clear();
+  for (int i = 0; i < Contributions.Count(); ++i) {
+    rows_.emplace_back(Contributions.Value(i)->OwnerID(), TBudgetRow{});
+  }
+  const auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::sort(rows_.begin(), rows_.end(), by_id);
+  rows_.erase(std::unique(rows_.begin(), rows_.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              rows_.end());
+  const auto index = [this](const TValueList& list, TValueObj* TBudgetRow::*slot) {
+    for (int i = 0; i < list.Count(); ++i) {
+      TValueObj* v = list.Value(i);
+      const auto it = std::lower_bound(rows_.begin(), rows_.end(), v->OwnerID(),
+                                       [](const auto& row, int id) { return row.first < id; });
+      if (it == rows_.end() || it->first != v->OwnerID()) continue;
+      TValueObj*& target = it->second.*slot;
+      if (target == nullptr) target = v;  // the first entry of an ID, as a lookup finds it
+    }
+  };
+  index(Contributions, &TBudgetRow::Ui);
+  index(RelContributions, &TBudgetRow::UiRel);
+  index(Sensitivities, &TBudgetRow::Ci);
+  index(Indices, &TBudgetRow::Idx);
+  index(IndicesPC, &TBudgetRow::IdxPC);
+  index(Correlations, &TBudgetRow::Corr);
 }
 
 void TCustomResult::ResetResults() {
+  rows_.clear();
   MajorThreshold = std::numeric_limits<Extended>::max();
-  Contributions.Clear();
-  RelContributions.Clear();
-  Sensitivities.Clear();
-  Indices.Clear();
-  IndicesPC.Clear();
-  Correlations.Clear();
+  for (TValueList* list :
+       {&Contributions, &RelContributions, &Sensitivities, &Indices, &IndicesPC, &Correlations}) {
+    for (auto& v : list->TakeAll()) {
+      spare_[static_cast<size_t>(v->Kind()) % spare_.size()].push_back(std::move(v));
+    }
+  }
+}
+
+std::unique_ptr<TValueObj> TCustomResult::BudgetValue(int kind, int input_id) {
+  auto& spare = spare_[static_cast<size_t>(kind) % spare_.size()];
+  if (spare.empty())
+    return std::make_unique<TValueObj>(kind, input_id, TValueParser{}, FormatComputedValue);
+  std::unique_ptr<TValueObj> v = std::move(spare.back());
+  spare.pop_back();
+  v->Clear();
+  if (!v->GetUnit().empty()) v->SetUnit("");
+  v->SetOwnerID(input_id);
+  return v;
 }
 
 void TCustomResult::AssignFrom(const TCustomTypeObj& previous) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "lib/Types.h"
 #include "model/Symbol.h"
@@ -56,15 +60,50 @@ class TCustomResult : public TCustomTypeObj {
   TValueList IndicesPC;
   TValueList Correlations;
 
-  // The result's best estimate is the quantity's own.
+  // The budget row of an input: its entry in each list (nullptr where there is none).
+  TValueObj* Contribution(int input_id) const { return Row(input_id).Ui; }
+  TValueObj* RelContribution(int input_id) const { return Row(input_id).UiRel; }
+  TValueObj* Sensitivity(int input_id) const { return Row(input_id).Ci; }
+  TValueObj* Index(int input_id) const { return Row(input_id).Idx; }
+  TValueObj* IndexPC(int input_id) const { return Row(input_id).IdxPC; }
+  TValueObj* Correlation(int input_id) const { return Row(input_id).Corr; }
+  // The input's contribution has a value whose magnitude is at least MajorThreshold.
+  bool IsMajor(int input_id) const;
+  // Makes the lookups by input ID find the entries of the lists (after the lists were filled).
+  void IndexBudgetRows();
+  // A value for one of the budget lists (by its kind), without number or unit: one that
+  // ResetResults took out of a list, or a new one.
+  std::unique_ptr<TValueObj> BudgetValue(int kind, int input_id);
+
+  // The result's best estimate is the quantity's own (none when the quantity has none).
   void CalcValue() override;
+  // Coverage factor (entered, or from t-table CovID) and the expanded uncertainty in its
+  // absolute, relative, percent and ppm forms. Raises 329 for a t-table that is missing or
+  // broken and 515 for a coverage factor the range check refuses.
+  void CalcUncertainty() override;
+  // A changed entered coverage factor gives a new expanded uncertainty.
+  void InputChanged(TValueObj* value) override;
   void ResetResults() override;
   // The four flags, except from an interim result to a result, which keeps its own.
   void AssignFrom(const TCustomTypeObj& previous) override;
 
  private:
+  struct TBudgetRow {
+    TValueObj* Ui = nullptr;
+    TValueObj* UiRel = nullptr;
+    TValueObj* Ci = nullptr;
+    TValueObj* Idx = nullptr;
+    TValueObj* IdxPC = nullptr;
+    TValueObj* Corr = nullptr;
+  };
+  const TBudgetRow& Row(int input_id) const;
   void SetFlag(bool& flag, bool on);
 
+  // By input ID, ascending.
+  std::vector<std::pair<int, TBudgetRow>> rows_;
+  // Values of the last run by kind, to be used again: a budget builds the same lists run after
+  // run.
+  std::array<std::vector<std::unique_ptr<TValueObj>>, kValueKindCount> spare_;
   bool hb_;
   bool hr_;
   bool hc_ = false;

@@ -212,6 +212,9 @@ class TValueList {
   TValueObj* Add(std::unique_ptr<TValueObj> value);
   void Delete(int index);
   void Clear() { values_.clear(); }
+  void Reserve(int n) { values_.reserve(static_cast<size_t>(n)); }
+  // Hands every value over to the caller (to be used again) and leaves the list empty.
+  std::vector<std::unique_ptr<TValueObj>> TakeAll() { return std::exchange(values_, {}); }
   // The first value with that owner, or nullptr.
   TValueObj* FindOwner(int owner_id) const;
 
