@@ -443,7 +443,9 @@ void BudgetRun(TCustomModel& model) {
     q->ResetValue();
     q->ResetUncertainty();
     const int s = SymbolOf(sys, *q);
-    rc.symbol = s >= 0 && sys.Symbol(s).kind != kSymInput ? s : -1;
+    const bool computed =
+        s >= 0 && (sys.Symbol(s).kind == kSymResult || sys.Symbol(s).kind == kSymInterim);
+    rc.symbol = computed ? s : -1;
     rc.nominal = Evaluate(sys, rc.symbol, rc.y0);
     if (rc.nominal) q->Value().SetValue(rc.y0);
   }

@@ -199,7 +199,10 @@ void TCustomCorrTable::SetText(int a, int b, const std::string& text, bool deriv
   if (b < a) std::swap(a, b);
   if (TCorrTabEntry* e = Find(a, b)) {
     if (!RemoveNearZero || !text.empty()) {
+      // Only a change is reported: imports re-take their texts before every budget.
+      bool changed = e->Derived != derived;
       if (!e->Parser() || e->Text() != text || !e->TextCurrent()) {
+        changed = true;
         // An entered coefficient is shown as typed; a refused text keeps the entry as it was.
         TValueParser parser = e->Parser();
         TValueFormatter formatter = e->Formatter();
@@ -214,7 +217,7 @@ void TCustomCorrTable::SetText(int a, int b, const std::string& text, bool deriv
         }
       }
       e->Derived = derived;
-      Changed();
+      if (changed) Changed();
     } else {
       Remove(e);
       Changed();

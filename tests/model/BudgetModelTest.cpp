@@ -127,6 +127,12 @@ TEST_F(ImportedCorrelations, AreTakenOverFromTheirFile) {
   EXPECT_TRUE(t.Get(m.ID("w"), m.ID("v")).Derived);
   EXPECT_EQ(t.TextOf(m.ID("v"), m.ID("w")), "0.5000");
   EXPECT_NEAR(m.Uc("y"), std::sqrt(0.01L + 0.01L + 0.01L), 1E-15L);
+  // Taken over again with every budget, which is no change of the model.
+  int changes = 0;
+  m.model.OnChange = TChangeCtrldObj::TNotifyEvent(
+      std::function<void(TChangeCtrldObj*)>([&changes](TChangeCtrldObj*) { ++changes; }));
+  BudgetRun(m.model);
+  EXPECT_EQ(changes, 0);
 
   // An import whose unit is not its source's refuses the budget, which changes nothing.
   m.Q("w").SetUnit("g");

@@ -157,12 +157,16 @@ TEST(CorrTable, EntryTexts) {
 }
 
 TEST(CorrTable, EnteredTextReplacesAComputedCoefficient) {
-  TCorrTable t;
+  CountedTable c;
+  TCorrTable& t = c.table;
   t.SetValue(1, 2, 0.123456);
   t.SetText(2, 1, "0.5", true);
   EXPECT_TRUE(t.Get(1, 2).Derived);
   EXPECT_EQ(t.Get(1, 2).GetValue(), 0.5L);
   EXPECT_EQ(t.TextOf(1, 2), "0.5000");
+  EXPECT_EQ(c.changes, 2);
+  t.SetText(1, 2, "0.5", true);  // the same again: no change
+  EXPECT_EQ(c.changes, 2);
   t.SetDerived(2, 1, false);
   EXPECT_EQ(t.TextOf(1, 2), "0.5");
 }
