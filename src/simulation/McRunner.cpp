@@ -45,10 +45,12 @@ void TMcRunner::Start(const TMcEngine& engine) {
   translator_.Clear();
   view_.reset();
   exit_code_ = 0;
+  last_error_.clear();
   state_ = rsReady;
 }
 
 void TMcRunner::StopWith(const std::string& text) {
+  last_error_ = text;
   host_.Terminal(kCrLf + text + kCrLf + config_.Msg(mcmsg::kRunStopped) + kCrLf);
   state_ = rsStopped;
 }
@@ -85,8 +87,8 @@ void TMcRunner::Step() {
       state_ = rsReady;
       return;
     case rsEngineFailed:
-      host_.Terminal(kCrLf + config_.Msg(mcmsg::kExitCode, exit_code_) + kCrLf +
-                     config_.Msg(mcmsg::kRunStopped) + kCrLf);
+      last_error_ = config_.Msg(mcmsg::kExitCode, exit_code_);
+      host_.Terminal(kCrLf + last_error_ + kCrLf + config_.Msg(mcmsg::kRunStopped) + kCrLf);
       state_ = rsStopped;
       return;
     default:

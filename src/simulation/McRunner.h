@@ -70,6 +70,9 @@ class TMcRunner {
   bool Finished() const { return state_ == rsStopped; }
   bool EngineRunning() const { return console_.Running(); }
   int ExitCode() const { return exit_code_; }
+  // The text that stopped the run (a failed command or the engine's exit code); empty when the
+  // command list ran through.
+  const std::string& LastError() const { return last_error_; }
   bool NoConfirm() const { return no_confirm_; }
   const TCustomCfgFile* EngineFile() const { return engine_.get(); }
   TTranslator& Translator() { return translator_; }
@@ -95,6 +98,7 @@ class TMcRunner {
   std::size_t next_ = 0;
   TState state_ = rsNotStarted;
   int exit_code_ = 0;
+  std::string last_error_;
   bool no_confirm_ = false;
   bool in_step_ = false;
   std::unique_ptr<TMcResultView> view_;

@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/Model.h"
+#include "model/TypeA.h"
+#include "model/TypeObj.h"
+#include "simulation/McModelRun.h"
+#include "simulation/ModelEquFormatter.h"
+#include "simulation/ModelSnapshotFiller.h"
+
+namespace tarvik {
+namespace {
+
+TEST(ModelEquFormatter, StatementsWithoutAnnotationsAndComments) {
+  const std::vector<std::string> lines = {"y = a*b : the gauge; z = y^2 +{comment}f(a);",
+                                          "f(x) = ", "  x*2;", "w = 1e-5*c"};
+  EXPECT_EQ(SplitStatements(lines),
+            (std::vector<std::string>{"y = a*b", "z = y^2 + f(a)", "f(x) =    x*2", "w = 1e-5*c"}));
+}
+
+TEST(ModelEquFormatter, DefiningStatementsWithTranslatedNames) {
+  TModelEquFormatter f(
+      {"y = a*b : the gauge; z = y^2 +{comment}f(a);", "f(x) = x*2;", "w = 1e-5*c + e"});
+  f.SetNameTransText("a=X1\r\nb=X2\r\nc=X3\r\ny=Y1\r\nz=Y2\r\nx=X9\r\nf=F\r\nw=\r\n");
+  EXPECT_EQ(f.NameTrans("a"), "X1");
+  EXPECT_EQ(f.NameTrans("w"), "w");  // an empty translation keeps the name
+  EXPECT_EQ(f.NameTrans("e"), "e");
+  // The first equation brings the user functions along, their parameters untouched; names of
+  // calls are not quantities; "1e-5" is a number, not a name "e".
+  EXPECT_EQ(f.EquTextFmt("z"), "f(x) = x*2; Y2 = Y1^2 + f(X1)");
+  EXPECT_EQ(f.EquTextFmt("y"), "Y1 = X1*X2");
+  EXPECT_EQ(f.EquTextFmt("w"), "w = 1e-5*X3 + e");
+  EXPECT_EQ(f.EquTextFmt("a"), "");  // inputs have no equation
+  f.NameTransClear();
+  EXPECT_EQ(f.EquTextFmt("y"), "f(x) = x*2; y = a*b");
+}
+
+TEST(ModelSnapshot, TypeNumbersOfTheAutomationInterface) {
+  const std::vector<std::pair<int, EnSymbolType>> cases = {{tiResult, stResult},
+                                                           {tiConst, stConst},
+                                                           {tiTypAExper, stTypeAExper},
+                                                           {tiTypBtDist, stTypeBstudent},
+                                                           {tiTemp, stInterim},
+                                                           {tiImport, stImportSMU},
+                                                           {tiImportExcel, stImportExcel},
+                                                           {tiCalculated, stNone},
+                                                           {tiTypAExpBay, stTypeAExpBayes},
+                                                           {tiTypAPldBay, stTypeAPooledBayes},
+                                                           {tiTypABaySum, stTypeABayesSum},
+                                                           {tiTypAExpSum, stTypeAExpSum},
+                                                           {tiTypBPoisson, stTypeBPoisson},
+                                                           {20, stNone}};
+  for (const auto& [index, type] : cases) EXPECT_EQ(SymbolTypeOf(index), type) << index;
+}
+
+// y = a + b*c with a normal, b rectangular and c from observations.
+class ModelSnapshotFromModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.SetMultipleResults(true);
+    model.Equations().SetText("y = a + b*c + d;\nz = 2*y;");
+    model.Analyse();
+    TCustomSymbol& a = *model.Find("a");
+    a.SetTypeClass(tiTypBNormal);
+    auto& na = *a.TypeAs<TTypeBNormal>();
+    na.InputValue().SetText("10");
+    na.Uexp().SetText("0.1");
+    na.Coverage().SetText("2");
+    TCustomSymbol& b = *model.Find("b");
+    b.SetTypeClass(tiTypBRectang);
+    b.TypeAs<TTypeBLimited>()->InputValue().SetText("3");
+    b.TypeAs<TTypeBLimited>()->HalfWidth().SetText("0.3");
+    TCustomSymbol& c = *model.Find("c");
+    c.SetTypeClass(tiTypAExper);
+    auto& tc = *c.TypeAs<TTypeA>();
+    tc.Count().SetText("3");
+    tc.SetReadingText(0, "1.1");
+    tc.SetReadingText(1, "1.2");
+    tc.SetReadingText(2, "1.3");
+    TCustomSymbol& d = *model.Find("d");
+    d.SetTypeClass(tiTypBtDist);
+    auto& td = *d.TypeAs<TTypeBtDist>();
+    td.InputValue().SetText("0");
+    td.Ustd().SetText("0.01");
+    td.Dof().SetText("10000");
+  }
+  TCustomModel model;
+};
+
+TEST_F(ModelSnapshotFromModel, QuantitiesValuesAndOrder) {
+  const TModelSnapshot s = SnapshotOfModel(model);
+  EXPECT_EQ(s.SourceName, "unknown");
+  const TSnapQuantity* a = s.Find("a");
+  const TSnapQuantity* b = s.Find("b");
+  const TSnapQuantity* c = s.Find("c");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->Type, stTypeBNormal);
+  EXPECT_DOUBLE_EQ(static_cast<double>(a->MeanVal.Real), 10);
+  EXPECT_DOUBLE_EQ(static_cast<double>(a->StdUnc.Real), 0.05);
+  EXPECT_EQ(s.Find("d")->DoF.Text, "infinity");
+  EXPECT_EQ(b->Type, stTypeBrectang);
+  EXPECT_DOUBLE_EQ(static_cast<double>(b->HalfWidth.Real), 0.3);
+  EXPECT_NEAR(static_cast<double>(b->StdUnc.Real), 0.3 / std::sqrt(3.0), 1e-15);
+  EXPECT_EQ(c->Type, stTypeAExper);
+  ASSERT_EQ(c->Observations.size(), 3u);
+  EXPECT_DOUBLE_EQ(static_cast<double>(c->Observations[2].Real), 1.3);
+  // s = 0.1, u = s / sqrt(3), 2 degrees of freedom.
+  EXPECT_NEAR(static_cast<double>(c->StdUnc.Real), 0.1 / std::sqrt(3.0), 1e-15);
+  EXPECT_DOUBLE_EQ(static_cast<double>(c->DoF.Real), 2);
+
+  ASSERT_EQ(s.Results.size(), 2u);
+  const TSnapQuantity* z = s.FindResult("z");
+  ASSERT_NE(z, nullptr);
+  std::vector<std::string> contributors = z->Result.Contributors;
+  std::sort(contributors.begin(), contributors.end());
+  EXPECT_EQ(contributors, (std::vector<std::string>{"a", "b", "c", "d", "y"}));
+  EXPECT_EQ(CalculationOrder(s), (std::vector<std::string>{"y", "z"}));
+  auto formatter = s.NewEquFormatter();
+  EXPECT_EQ(formatter->EquTextFmt("z"), "z = 2*y");
+}
+
+TEST(McVerdict, CoverageFactorsAndTolerances) {
+  // Two-sided quantiles of the normal and Student t distributions.
+  EXPECT_NEAR(static_cast<double>(CoverageFactor(0.95L, 0, true)), 1.959964, 1e-6);
+  EXPECT_NEAR(static_cast<double>(CoverageFactor(0.95L, 20000, false)), 1.959964, 1e-6);
+  EXPECT_NEAR(static_cast<double>(CoverageFactor(0.95L, 10, false)), 2.228139, 1e-6);
+  EXPECT_NEAR(static_cast<double>(CoverageFactor(0.99L, 4, false)), 4.604095, 1e-6);
+  // u(y) = c 10^l with c of n digits; delta = 10^l / 2.
+  const std::vector<std::tuple<double, int, double>> cases = {
+      {1.0, 2, 0.05}, {0.2, 2, 0.005}, {0.0123, 1, 0.005}, {2.1612, 2, 0.05}, {987, 3, 0.5}};
+  for (const auto& [u, digits, delta] : cases) {
+    EXPECT_NEAR(static_cast<double>(NumericalTolerance(u, digits)), delta, delta * 1e-12)
+        << u << " " << digits;
+  }
+}
+
+TEST(McVerdict, GumIntervalAgainstTheMonteCarloOne) {
+  TSnapQuantity y;
+  y.Name = "y";
+  y.Type = stResult;
+  y.MeanVal = TSnapValue::Of(15, "15");
+  y.Result.Value = TSnapValue::Of(15, "15");
+  y.StdUnc = TSnapValue::Of(0.2L, "0.2");
+  y.DoF = TSnapValue::Of(10000, "infinity");
+  TMcComparison c;
+  c.P = 0.95L;
+  c.Mc.U = 0.2L;  // delta = 0.005
+  // GUM: 15 -+ 1.959964 * 0.2 = [14.608007, 15.391993]
+  c.Mc.Low = 14.605L;
+  c.Mc.High = 15.396L;
+  Compare(c, y, 2);
+  ASSERT_TRUE(c.Gum && c.Validated);
+  EXPECT_NEAR(static_cast<double>(c.Gum->Low), 14.608007, 1e-6);
+  EXPECT_NEAR(static_cast<double>(c.DLow), 0.003007, 1e-6);
+  EXPECT_NEAR(static_cast<double>(c.DHigh), 0.004007, 1e-6);
+  EXPECT_TRUE(*c.Validated);
+  c.Mc.High = 15.398L;  // 0.006 off
+  Compare(c, y, 2);
+  EXPECT_FALSE(*c.Validated);
+  y.StdUnc = TSnapValue::Invalid();
+  Compare(c, y, 2);
+  EXPECT_FALSE(c.Gum.has_value());
+  EXPECT_FALSE(c.Validated.has_value());
+}
+
+}  // namespace
+}  // namespace tarvik
