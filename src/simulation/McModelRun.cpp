@@ -158,7 +158,9 @@ std::vector<TMcComparison> RunModelMonteCarlo(TCustomModel& model, TMCEconfig& c
     runner.Step();
     if (host.TakeGoOn()) runner.Continue();
   }
-  if (!runner.LastError().empty()) throw ESimExpertError(runner.LastError());
+  if (!runner.LastError().empty()) {
+    throw ESimExpertError(runner.LastError(), runner.LastErrorNumber());
+  }
   const TMcResultView* view = runner.Results();
   if (view == nullptr) throw ESimExpertError("Error: the engine file shows no results");
 

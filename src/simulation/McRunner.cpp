@@ -46,11 +46,13 @@ void TMcRunner::Start(const TMcEngine& engine) {
   view_.reset();
   exit_code_ = 0;
   last_error_.clear();
+  last_error_number_ = 0;
   state_ = rsReady;
 }
 
-void TMcRunner::StopWith(const std::string& text) {
+void TMcRunner::StopWith(const std::string& text, int number) {
   last_error_ = text;
+  last_error_number_ = number;
   host_.Terminal(kCrLf + text + kCrLf + config_.Msg(mcmsg::kRunStopped) + kCrLf);
   state_ = rsStopped;
 }
@@ -77,7 +79,7 @@ void TMcRunner::Step() {
       try {
         Execute(keyword, param);
       } catch (const ECommonError& e) {
-        StopWith(e.Message());
+        StopWith(e.Message(), e.Number());
       } catch (const std::exception& e) {
         StopWith(e.what());
       }
@@ -88,6 +90,7 @@ void TMcRunner::Step() {
       return;
     case rsEngineFailed:
       last_error_ = config_.Msg(mcmsg::kExitCode, exit_code_);
+      last_error_number_ = mcmsg::kExitCode;
       host_.Terminal(kCrLf + last_error_ + kCrLf + config_.Msg(mcmsg::kRunStopped) + kCrLf);
       state_ = rsStopped;
       return;

@@ -73,6 +73,8 @@ class TMcRunner {
   // The text that stopped the run (a failed command or the engine's exit code); empty when the
   // command list ran through.
   const std::string& LastError() const { return last_error_; }
+  // Its error number (the plug-in message it came from, 0 for a fixed text).
+  int LastErrorNumber() const { return last_error_number_; }
   bool NoConfirm() const { return no_confirm_; }
   const TCustomCfgFile* EngineFile() const { return engine_.get(); }
   TTranslator& Translator() { return translator_; }
@@ -85,7 +87,7 @@ class TMcRunner {
   void Generate(const std::string& section);
   void Run(const std::string& section);
   void View(const std::string& section);
-  void StopWith(const std::string& text);
+  void StopWith(const std::string& text, int number = 0);
 
   TMCEconfig& config_;
   const TModelSnapshot& model_;
@@ -99,6 +101,7 @@ class TMcRunner {
   TState state_ = rsNotStarted;
   int exit_code_ = 0;
   std::string last_error_;
+  int last_error_number_ = 0;
   bool no_confirm_ = false;
   bool in_step_ = false;
   std::unique_ptr<TMcResultView> view_;

@@ -225,7 +225,8 @@ std::string TMcResultView::ExpandPlotTemplate(const std::string& text,
       if (s.compare(i, 4, "%MSG") == 0) {
         std::size_t j = i + 4;
         while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-        if (j > i + 4 && j < s.size() && s[j] == '%') {
+        // A number too long for a message is left in the text.
+        if (j > i + 4 && j - i - 4 <= 6 && j < s.size() && s[j] == '%') {
           out += config_.Msg(std::stoi(s.substr(i + 4, j - i - 4)));
           i = j + 1;
           continue;

@@ -235,7 +235,7 @@ TEST_F(ResultFiles, ViewOfADataFileWithPlotTemplates) {
       dat +
       "\nconvert2pdf=1\n"
       "[Other]\nfileformat=2\n"
-      "[plot]\nCaption=%MSG45% %RN% [%RU%] %RU1% %MCE_Name%\nMarkers=1\n"
+      "[plot]\nCaption=%MSG45% %RN% [%RU%] %RU1% %MCE_Name% %MSG99999999999%\nMarkers=1\n"
       "Marker[0].Func=%low95%\nMarker[0].Pen.Color=255\n"
       "[plot-Desc]\nruns %DAT.Runs%; %DAT.Note%; [%DAT.missing%] %DAT.open\n");
   TModelSnapshot model = test::Snapshot({test::Result("y", {})});
@@ -246,7 +246,7 @@ TEST_F(ResultFiles, ViewOfADataFileWithPlotTemplates) {
   view.Read();
   ASSERT_EQ(view.Count(), 1);
   const THistogramDiagram d = view.Diagram(view.Record(0));
-  EXPECT_EQ(d.Caption, "Histogram of y [mm] (mm) My engine");
+  EXPECT_EQ(d.Caption, "Histogram of y [mm] (mm) My engine %MSG99999999999%");
   EXPECT_EQ(d.XCaption, "y");
   EXPECT_EQ(d.YCaption, "p(y)");
   EXPECT_EQ(d.XTicks, 5);
