@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "lib/CfgValues.h"
+#include "lib/Exceptions.h"
+#include "model/Budget.h"
+#include "model/CorrTable.h"
 #include "model/Imports.h"
 #include "model/Model.h"
 #include "model/ResultType.h"
@@ -87,6 +90,12 @@ TModelSnapshot SnapshotOfModel(TCustomModel& model) {
   model.Analyse();
   model.CalculateAll(true);
   model.RebuildLists();
+  // As the host's DoCalcBudget before the inputs are written: a budget that fails leaves the
+  // results without values, which the translation names.
+  try {
+    BudgetRun(model);
+  } catch (const ECommonError&) {
+  }
 
   TModelSnapshot snap;
   snap.SourceName = model.FileName().empty() ? std::string("unknown") : model.FileName();
@@ -97,6 +106,25 @@ TModelSnapshot SnapshotOfModel(TCustomModel& model) {
   for (TCustomSymbol* r : model.ResultList()) {
     const int i = snap.IndexOf(r->Name());
     if (i >= 0) snap.Results.push_back(i);
+  }
+  // Each correlated pair once, the first in quantity order before the second.
+  const TCorrTable& corr = model.InputCorr();
+  for (std::size_t i = 0; i < snap.Symbols.size(); ++i) {
+    const int a = snap.Symbols[i].SID;
+    if (!corr.Contains(a)) continue;
+    for (std::size_t j = i + 1; j < snap.Symbols.size(); ++j) {
+      const int b = snap.Symbols[j].SID;
+      TCorrTabEntry* entry = corr.Find(a, b);
+      if (entry == nullptr) continue;
+      TSnapCorrelation c;
+      c.First = static_cast<int>(i);
+      c.Second = static_cast<int>(j);
+      c.Coefficient = SnapValueOf(*entry);
+      c.Coefficient.Text = entry->GetText();
+      if (c.Coefficient.Text.empty()) continue;
+      if (c.Coefficient.Valid && c.Coefficient.Real != 0) ++snap.CorrelationNonZero;
+      snap.Correlations.push_back(std::move(c));
+    }
   }
   const std::vector<std::string> lines = model.Equations().GetText();
   snap.NewEquFormatter = [lines] { return std::make_unique<TModelEquFormatter>(lines); };

@@ -1,16 +1,23 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "lib/CfgFile.h"
 #include "model/Model.h"
+#include "model/TTables.h"
 #include "model/TypeA.h"
 #include "model/TypeObj.h"
+#include "simulation/McConfig.h"
 #include "simulation/McModelRun.h"
 #include "simulation/ModelEquFormatter.h"
 #include "simulation/ModelSnapshotFiller.h"
+#include "simulation/SimExpertErrors.h"
+#include "support/TestSupport.h"
 
 namespace tarvik {
 namespace {
@@ -165,6 +172,150 @@ TEST(McVerdict, GumIntervalAgainstTheMonteCarloOne) {
   Compare(c, y, 2);
   EXPECT_FALSE(c.Gum.has_value());
   EXPECT_FALSE(c.Validated.has_value());
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine of the build with its shipped engine file, in a plug-in folder of the test's own
+// whose input files go to out/; the shipped coverage-factor tables.
+class ModelRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path shipped = test::ProgramDir() / "etc" / "simexpert";
+    fs::copy_file(shipped / "tarvik-mc.ini", dir_.path() / "tarvik-mc.ini");
+    fs::create_symlink(test::ProgramDir() / "tarvik-mc", dir_.path() / "tarvik-mc");
+    std::string ini = test::ReadFileBytes(shipped / "simexpert.INI");
+    ini = ReplaceLine(ini, "XmlDir=", "XmlDir=" + dir_.path().string() + "/out/");
+    ini = ReplaceLine(ini, "USRCFG=", "USRCFG=");
+    test::WriteFileBytes(dir_.path() / "simexpert.INI", ini);
+    config_ = std::make_unique<TMCEconfig>((dir_.path() / "simexpert").string());
+    saved_tables_ = TTables();
+    SetTTables(TTTables(TCustomCfgFile((test::ProgramDir() / "etc" / "TTables.ini").string())));
+    model_.SetMultipleResults(true);
+  }
+  void TearDown() override { SetTTables(saved_tables_); }
+
+  static std::string ReplaceLine(const std::string& text, const std::string& key,
+                                 const std::string& line) {
+    const std::size_t at = text.find("\n" + key);
+    if (at == std::string::npos) return text;
+    const std::size_t end = text.find('\n', at + 1);
+    return text.substr(0, at + 1) + line + text.substr(end);
+  }
+
+  void Equations(const std::string& text) {
+    model_.Equations().SetText(text);
+    model_.Analyse();
+  }
+  // An input of the t type: x, u and its degrees of freedom (10000: infinite).
+  void Input(const std::string& name, const std::string& x, const std::string& u,
+             const std::string& dof = "10000") {
+    TCustomSymbol& q = *model_.Find(name);
+    q.SetTypeClass(tiTypBtDist);
+    auto& t = *q.TypeAs<TTypeBtDist>();
+    t.InputValue().SetText(x);
+    t.Ustd().SetText(u);
+    t.Dof().SetText(dof);
+  }
+  std::vector<TMcComparison> Run(long long trials) {
+    TMcRunOptions options;
+    options.Trials = trials;
+    options.Seed = 20261213;
+    return RunModelMonteCarlo(model_, *config_, options,
+                              [this](const std::string& text) { terminal_ += text; });
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<TMCEconfig> config_;
+  TTTables saved_tables_;
+  TCustomModel model_;
+  std::string terminal_;
+};
+
+// A linear model with Gaussian inputs: the Monte Carlo distribution of y is the Gaussian of
+// the GUM, y = 15, u(y) = sqrt(0.1^2 + 0.2^2) = 0.2236068, 95 % interval 15 -+ 1.959964 u(y).
+TEST_F(ModelRun, LinearGaussianModelValidatesTheGum) {
+  Equations("y = a + b;");
+  Input("a", "10", "0.1");
+  Input("b", "5", "0.2");
+  const std::vector<TMcComparison> results = Run(200000);
+  ASSERT_EQ(results.size(), 1u) << terminal_;
+  const TMcComparison& y = results[0];
+  EXPECT_EQ(y.Name, "y");
+  EXPECT_EQ(y.Trials, 200000);
+  EXPECT_DOUBLE_EQ(static_cast<double>(y.P), 0.95);
+  ASSERT_TRUE(y.Gum.has_value());
+  EXPECT_NEAR(static_cast<double>(y.Gum->Value), 15, 1e-12);
+  EXPECT_NEAR(static_cast<double>(y.Gum->U), 0.2236068, 1e-7);
+  EXPECT_NEAR(static_cast<double>(y.Gum->K), 1.959964, 1e-6);
+  EXPECT_NEAR(static_cast<double>(y.Gum->High), 15.438261, 1e-6);
+  // Sampling errors of 2E5 trials: 5E-4 for the mean, 4E-4 for u, 1.3E-3 for the ends.
+  EXPECT_NEAR(static_cast<double>(y.Mc.Mean), 15, 0.003);
+  EXPECT_NEAR(static_cast<double>(y.Mc.U), 0.2236068, 0.002);
+  EXPECT_NEAR(static_cast<double>(y.Mc.Low), 14.561739, 0.005);
+  EXPECT_NEAR(static_cast<double>(y.Mc.High), 15.438261, 0.005);
+  // The shortest interval of a symmetric distribution is the symmetric one.
+  EXPECT_NEAR(static_cast<double>(y.Mc.ShortLow), 14.561739, 0.005);
+  EXPECT_NEAR(static_cast<double>(y.Tolerance), 0.005, 1e-12);
+  ASSERT_TRUE(y.Validated.has_value());
+  EXPECT_TRUE(*y.Validated) << y.DLow << " " << y.DHigh;
+  EXPECT_NE(terminal_.find("Done"), std::string::npos) << terminal_;
+}
+
+// y = exp(x), x Gaussian with u = 1: the budget's sensitivity from the evaluations at x -+ u is
+// sinh(1), so the GUM gives y = 1, u(y) = 1.175201 and the interval 1 -+ 2.303352; y is
+// log-normal with mean e^0.5 = 1.648721, u = sqrt(e (e - 1)) = 2.161197
+// and 95 % interval [e^-1.959964, e^1.959964] = [0.140858, 7.099327].
+TEST_F(ModelRun, StronglyNonlinearModelDoesNotValidateTheGum) {
+  Equations("y = exp(x);");
+  Input("x", "0", "1");
+  const std::vector<TMcComparison> results = Run(200000);
+  ASSERT_EQ(results.size(), 1u) << terminal_;
+  const TMcComparison& y = results[0];
+  ASSERT_TRUE(y.Gum.has_value());
+  EXPECT_NEAR(static_cast<double>(y.Gum->Value), 1, 1e-12);
+  EXPECT_NEAR(static_cast<double>(y.Gum->U), 1.175201, 1e-6);
+  EXPECT_NEAR(static_cast<double>(y.Gum->Low), -1.303352, 1e-6);
+  EXPECT_NEAR(static_cast<double>(y.Mc.Mean), 1.648721, 0.03);
+  EXPECT_NEAR(static_cast<double>(y.Mc.U), 2.161197, 0.06);
+  EXPECT_NEAR(static_cast<double>(y.Mc.Low), 0.140858, 0.003);
+  EXPECT_NEAR(static_cast<double>(y.Mc.High), 7.099327, 0.15);
+  // The shortest interval of a right-skewed distribution lies further left.
+  EXPECT_LT(y.Mc.ShortLow, y.Mc.Low);
+  EXPECT_LT(y.Mc.ShortHigh, y.Mc.High);
+  ASSERT_TRUE(y.Validated.has_value());
+  EXPECT_FALSE(*y.Validated);
+}
+
+TEST_F(ModelRun, FailuresNameTheirCause) {
+  // The GUM cannot evaluate the result: the translation stops before the engine runs.
+  Equations("y = sqrt(a);");
+  Input("a", "-10", "0.1");
+  try {
+    Run(1000);
+    FAIL() << "no error";
+  } catch (const ESimExpertError& e) {
+    EXPECT_EQ(e.Number(), 6);
+    EXPECT_NE(e.Message().find("y"), std::string::npos) << e.Message();
+  }
+  // An engine whose check file is missing is not offered.
+  test::WriteFileBytes(dir_.path() / "simexpert.INI",
+                       "[Engines]\nTarvik,tarvik-mc.ini,Run,missing-program\n[MSG]\nMSG14=none\n");
+  TMCEconfig none((dir_.path() / "simexpert").string());
+  Equations("y = a;");
+  Input("a", "1", "0.1");
+  try {
+    RunModelMonteCarlo(model_, none, {}, {});
+    FAIL() << "no error";
+  } catch (const ESimExpertError& e) {
+    EXPECT_EQ(e.Message(), "none");
+  }
 }
 
 }  // namespace
