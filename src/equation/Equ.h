@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "equation/DeriveRules.h"
+#include "equation/FormatRules.h"
 #include "equation/OperatorTable.h"
 #include "equation/Program.h"
 #include "equation/Stacks.h"
@@ -41,6 +43,11 @@ struct TNameNormaliser {
     return normalise_flags ? normalise_flags(name, flags) : name;
   }
 };
+
+// The normaliser every new engine starts with; empty until start-up installs the symbol-name
+// normalisation of the markup.
+void SetDefaultNameNormaliser(TNameNormaliser normaliser);
+const TNameNormaliser& DefaultNameNormaliser();
 
 inline constexpr const char* kDefaultDeriveFormat = "\\derive\\%s\\sl\\\\derive\\%s";
 
@@ -158,6 +165,40 @@ class TCustomEqu {
   UnitVector ResultUnitValue();
   void ResetValues();
 
+  // --- partial derivatives (EquDerive.cpp) --------------------------------------------------
+  // CompileDerivatives stops after this many derivative statements plus one.
+  static constexpr int kMaxDerivativeStatements = 1024;
+
+  // Differentiates the statement at `start` with respect to symbol `variable` and leaves the
+  // pair (value program, derivative program) on the derivative stack.
+  void Derive(int start, int variable) { Derive(program_, start, variable); }
+  void Derive(const TUPNList& program, int start, int variable);
+  // Appends a derivative statement for every partial derivative of every result and interim
+  // result that is not zero; once per Compile. A failure leaves the program as it was.
+  void CompileDerivatives();
+  bool DerivativesCompiled() const { return derivatives_compiled_; }
+  // DeriveFormat filled with the two names.
+  std::string DerivativeName(int symbol, int variable) const;
+  // The derivative symbol, created when missing (344 when the name is taken by another kind).
+  int DerivativeSymbol(int symbol, int variable);
+  // A single number entry of value exactly 0 (or 1).
+  bool IsZeroList(const TUPNList& program) const;
+  bool IsOneList(const TUPNList& program) const;
+
+  // --- formatting (EquFormat.cpp) -------------------------------------------------------------
+  // Formats the statement at `start` and leaves its text on the text stack.
+  void FormatProgram(int start) { FormatProgramWith(program_, start, DefaultFormatRules()); }
+  void FormatProgram(const TUPNList& program, int start) {
+    FormatProgramWith(program, start, DefaultFormatRules());
+  }
+  void FormatProgramWith(const TUPNList& program, int start, const TFormatRules& rules);
+  // The defining statement of a result or interim result; empty for other symbols.
+  std::string EquationText(int symbol) { return EquationTextWith(symbol, DefaultFormatRules()); }
+  std::string EquationTextWith(int symbol, const TFormatRules& rules);
+  // The derivative statement of symbol by variable: empty without a derivative symbol, "####"
+  // when it has no compiled statement.
+  std::string DerivativeText(int symbol, int variable);
+
   TAkkuStack& ScalarStack() { return akku_; }
   TSIStack& UnitStack() { return si_stack_; }
   TDivStack& DerivativeStack() { return div_stack_; }
@@ -210,11 +251,20 @@ class TCustomEqu {
   void InvalidateResults();
   void RebuildResultList();
 
+  // differentiation (EquDerive.cpp)
+  void DeriveSymbol(int index, int variable, int32_t line);
+  void DeriveUserFunction(int code, int variable);
+  void MarkDependencies(int symbol, std::vector<uint8_t>& reads) const;
+
+  // formatting (EquFormat.cpp)
+  void FormatUserFunction(int code, const TFormatRules& rules);
+
   std::unique_ptr<TCustomChrSource> source_;
   TNameNormaliser names_;
 
   TSymbolList symbols_;
   TNumberList numbers_;
+  TGeneratedNumbers generated_numbers_;  // constants of derivative programs
   std::vector<TFCEntry> const_cache_;
   TUsrFuncList functions_;
   TUPNList program_;

@@ -1,41 +1,14 @@
 #include <cstring>
 
 #include "equation/Equ.h"
+#include "equation/EquGuards.h"
 
 namespace tarvik {
 
 namespace {
 
-// Counts one level of evaluation recursion (limit: EEquLimitsError 420).
-class TRecursion {
- public:
-  TRecursion(int& depth, int limit) : depth_(depth) {
-    if (depth_ >= limit) throw EEquLimitsError(420);
-    ++depth_;
-  }
-  ~TRecursion() { --depth_; }
-  TRecursion(const TRecursion&) = delete;
-  TRecursion& operator=(const TRecursion&) = delete;
-
- private:
-  int& depth_;
-};
-
-// Makes a list the current parameter list and puts the previous one back, also on errors.
-class TLocalScope {
- public:
-  TLocalScope(TLocalSymbolList*& current, TLocalSymbolList* list)
-      : current_(current), saved_(current) {
-    current_ = list;
-  }
-  ~TLocalScope() { current_ = saved_; }
-  TLocalScope(const TLocalScope&) = delete;
-  TLocalScope& operator=(const TLocalScope&) = delete;
-
- private:
-  TLocalSymbolList*& current_;
-  TLocalSymbolList* saved_;
-};
+using detail::TLocalScope;
+using detail::TRecursion;
 
 constexpr TScalar kInvalid{kUndefinedValue, false};
 

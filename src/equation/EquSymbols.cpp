@@ -1,10 +1,31 @@
 #include <algorithm>
 
 #include "equation/Equ.h"
+#include "lib/CfgFile.h"
 
 namespace tarvik {
 
-TCustomEqu::TCustomEqu(std::unique_ptr<TCustomChrSource> source) : source_(std::move(source)) {
+namespace {
+
+TNameNormaliser& DefaultNormaliserSlot() {
+  static TNameNormaliser normaliser;
+  return normaliser;
+}
+
+}  // namespace
+
+void SetDefaultNameNormaliser(TNameNormaliser normaliser) {
+  DefaultNormaliserSlot() = std::move(normaliser);
+}
+
+const TNameNormaliser& DefaultNameNormaliser() {
+  return DefaultNormaliserSlot();
+}
+
+TCustomEqu::TCustomEqu(std::unique_ptr<TCustomChrSource> source)
+    : source_(std::move(source)), names_(DefaultNameNormaliser()) {
+  if (const TCustomCfgFile* config = MainConfig())
+    DeriveFormat = config->ReadString("Config", "DeriveFormat", kDefaultDeriveFormat);
   program_.Add(kUpnEnd, 0, -1);
 }
 

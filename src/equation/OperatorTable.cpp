@@ -3,29 +3,35 @@
 #include <algorithm>
 #include <cctype>
 
+#include "equation/DeriveRules.h"
+
 namespace tarvik {
 
 const TOperatorRow OperatorTable[kOperatorCount] = {
-    {"negation", "-", "NEG", "-%P1%", 4, 1, nullptr},
-    {"power", "^", "POWER", "%P1%^%P2%", 1, 2, nullptr},
-    {"power", "^", "POWERC", "%P1%^%P2%", 1, 2, nullptr},
-    {"multiplication", "*", "MUL", "%P1%\xB7%P2%", 3, 2, nullptr},
-    {"division", "/", "DIV", "%P1%/%P2%", 2, 2, nullptr},
-    {"addition", "+", "ADD", "%P1% + %P2%", 6, 2, nullptr},
-    {"subtraction", "-", "SUB", "%P1% - %P2%", 5, 2, nullptr},
-    {"absolute value", "|", "ABS", "|%P1%|", 0, 1, nullptr},
-    {"parameter", "", "PARAM", "%P1%", 0, 1, nullptr},
+    {"negation", "-", "NEG", "-%P1%", 4, 1, DeriveOperator},
+    {"power", "^", "POWER", "%P1%^%P2%", 1, 2, DeriveOperator},
+    {"power", "^", "POWERC", "%P1%^%P2%", 1, 2, DeriveOperator},
+    {"multiplication", "*", "MUL", "%P1%\xB7%P2%", 3, 2, DeriveOperator},
+    {"division", "/", "DIV", "%P1%/%P2%", 2, 2, DeriveOperator},
+    {"addition", "+", "ADD", "%P1% + %P2%", 6, 2, DeriveOperator},
+    {"subtraction", "-", "SUB", "%P1% - %P2%", 5, 2, DeriveOperator},
+    {"absolute value", "|", "ABS", "|%P1%|", 0, 1, DeriveOperator},
+    {"parameter", "", "PARAM", "%P1%", 0, 1, DeriveOperator},
 };
 
 const TFunctionRow FunctionTable[kFunctionCount] = {
-    {"sqr", "SQR", nullptr},     {"sqrt", "SQRT", nullptr},   {"exp", "EXP", nullptr},
-    {"ln", "LN", nullptr},       {"sin", "SIN", nullptr},     {"cos", "COS", nullptr},
-    {"tan", "TAN", nullptr},     {"cot", "COT", nullptr},     {"asin", "ASIN", nullptr},
-    {"acos", "ACOS", nullptr},   {"atan", "ATAN", nullptr},   {"acot", "ACOT", nullptr},
-    {"sinh", "SINH", nullptr},   {"cosh", "COSH", nullptr},   {"tanh", "TANH", nullptr},
-    {"coth", "COTH", nullptr},   {"asinh", "ASINH", nullptr}, {"acosh", "ACOSH", nullptr},
-    {"atanh", "ATANH", nullptr}, {"acoth", "ACOTH", nullptr}, {"log", "LOG", nullptr},
-    {"rad", "RAD", nullptr},     {"deg", "DEG", nullptr},     {"root3", "ROOT3", nullptr},
+    {"sqr", "SQR", DeriveFunction},     {"sqrt", "SQRT", DeriveFunction},
+    {"exp", "EXP", DeriveFunction},     {"ln", "LN", DeriveFunction},
+    {"sin", "SIN", DeriveFunction},     {"cos", "COS", DeriveFunction},
+    {"tan", "TAN", DeriveFunction},     {"cot", "COT", DeriveFunction},
+    {"asin", "ASIN", DeriveFunction},   {"acos", "ACOS", DeriveFunction},
+    {"atan", "ATAN", DeriveFunction},   {"acot", "ACOT", DeriveFunction},
+    {"sinh", "SINH", DeriveFunction},   {"cosh", "COSH", DeriveFunction},
+    {"tanh", "TANH", DeriveFunction},   {"coth", "COTH", DeriveFunction},
+    {"asinh", "ASINH", DeriveFunction}, {"acosh", "ACOSH", DeriveFunction},
+    {"atanh", "ATANH", DeriveFunction}, {"acoth", "ACOTH", DeriveFunction},
+    {"log", "LOG", DeriveFunction},     {"rad", "RAD", DeriveFunction},
+    {"deg", "DEG", DeriveFunction},     {"root3", "ROOT3", DeriveFunction},
 };
 
 const TDistributionRow DistributionTable[kDistributionCount] = {
