@@ -1,5 +1,6 @@
-// Compiles arbitrary text as an equation system and evaluates whatever compiles: every
-// failure must be a numbered error.
+// Compiles arbitrary text as an equation system, evaluates, differentiates and formats
+// whatever compiles: every failure must be a numbered error.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,41 @@ void Exercise(tarvik::TCustomEqu& equ, uint8_t flags) {
     equ.ResultValue();
     equ.ResultUnitValue();
   } catch (const ECommonError&) {
+  }
+
+  TFormatRules expand;
+  expand.ExpandUserFunctions = true;
+  expand.ForceDecimalPoint = flags & 0x40;
+  for (int i = 0; i < equ.SymbolCount(); ++i) {
+    try {
+      equ.EquationText(i);
+      equ.EquationTextWith(i, expand);
+    } catch (const ECommonError&) {
+    }
+    if (equ.TextStack().Count() != 0) __builtin_trap();
+  }
+  const int program = equ.Program().Count();
+  try {
+    equ.CompileDerivatives();
+  } catch (const ECommonError&) {
+    if (equ.Program().Count() != program) __builtin_trap();  // a failure changes nothing
+    return;
+  }
+  const int symbols = std::min(equ.SymbolCount(), 40);
+  for (int s = 0; s < symbols; ++s) {
+    for (int v = 0; v < symbols; ++v) {
+      try {
+        equ.DerivativeText(s, v);
+      } catch (const ECommonError&) {
+      }
+    }
+  }
+  for (int i = 0; i < equ.SymbolCount(); ++i) {
+    if (equ.Symbol(i).kind != kSymDerivative || equ.Symbol(i).start < 0) continue;
+    try {
+      equ.Evaluate(equ.Symbol(i).start);  // reads of other derivatives fail with 301
+    } catch (const ECommonError&) {
+    }
   }
 }
 
