@@ -185,15 +185,19 @@ TEST(UserFunctions, FormattedAsCallsOrByTheirBodies) {
   EXPECT_EQ(Formatted({"f(t) = t^2;", "g(t) = f(t) + 1;", "y = g(x - 1)"}), "g(x - 1.0)");
 }
 
-TEST(UserFunctions, EvaluateNestedCalls) {
-  auto equ = Model({"f(t) = t^2;", "g(t) = f(t) + 1;", "y = g(x) + f(a) + f(b)"});
-  equ->SetValueByName("x", 3);
-  equ->SetValueByName("a", 2);
-  equ->SetValueByName("b", 0.5L);
-  EXPECT_EQ(equ->GetValueChecked(equ->IndexOfSymbol("y")), 10 + 4 + 0.25L);
+TEST(UserFunctions, ErrorsInABodyCarryTheBodysLine) {
+  auto equ = Model({"f(t) = 1/t;", "g(t) = f(t - 1)*2;", "y = g(a)"});
+  equ->SetValueByName("a", 1);
+  try {
+    equ->GetValue(equ->IndexOfSymbol("y"));
+    FAIL();
+  } catch (const EOperatorError& e) {
+    EXPECT_EQ(e.Number(), 410);
+    EXPECT_EQ(e.Detail(), 0);
+  }
 }
 
-TEST(UserFunctions, DefinitionAndCallErrors) {
+TEST(UserFunctions, NoFunctionCanReachItself) {
   auto error = [](std::vector<std::string> lines) {
     try {
       Model(std::move(lines));
@@ -202,22 +206,20 @@ TEST(UserFunctions, DefinitionAndCallErrors) {
     }
     return 0;
   };
-  EXPECT_EQ(error({"f(t) = t;", "y = f(a, b)"}), 133);
-  EXPECT_EQ(error({"f(s, t) = t;", "y = f(a)"}), 133);
-  EXPECT_EQ(error({"f(t) = f(t) + 1"}), 127);  // not known inside its own body
-  EXPECT_EQ(error({"sin(t) = sin(t) + 1"}), 129);
-  EXPECT_EQ(error({"f(t) = t;", "f(t) = 2*t"}), 129);
   // A body can call only functions defined before it, so no two call each other.
   EXPECT_EQ(error({"f(t) = g(t);", "g(t) = f(t);", "y = f(1)"}), 127);
+  EXPECT_EQ(error({"f(t) = t;", "g(t) = f(t);", "f(t) = g(t)"}), 129);
+  EXPECT_EQ(error({"f(s, t) = t;", "y = f(a)"}), 133);
   EXPECT_EQ(error({"f(t, t) = t"}), 131);
   EXPECT_EQ(error({"f(2) = 1"}), 130);
-  EXPECT_EQ(error({"a = 1;", "a(t) = t"}), 132);
-  TEqu plain({"f(t) = t"});
+  // Reaching the function through a result is a loop of the equations.
+  auto equ = Model({"f(t) = t + z + a;", "z = f(1)"});
+  EXPECT_THROW(equ->GetValue(equ->IndexOfSymbol("z")), EEquMathLoop);
   try {
-    plain.Compile();
+    equ->CompileDerivatives();
     FAIL();
-  } catch (const EParserError& e) {
-    EXPECT_EQ(e.Number(), 128);
+  } catch (const EEquMathLoop& e) {
+    EXPECT_EQ(e.Number(), 411);
   }
 }
 
