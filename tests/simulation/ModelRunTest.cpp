@@ -13,7 +13,9 @@
 #include "model/TypeA.h"
 #include "model/TypeObj.h"
 #include "simulation/McConfig.h"
+#include "simulation/McMacros.h"
 #include "simulation/McModelRun.h"
+#include "simulation/McTranslator.h"
 #include "simulation/ModelEquFormatter.h"
 #include "simulation/ModelSnapshotFiller.h"
 #include "simulation/SimExpertErrors.h"
@@ -128,6 +130,36 @@ TEST_F(ModelSnapshotFromModel, QuantitiesValuesAndOrder) {
   EXPECT_EQ(CalculationOrder(s), (std::vector<std::string>{"y", "z"}));
   auto formatter = s.NewEquFormatter();
   EXPECT_EQ(formatter->EquTextFmt("z"), "z = 2*y");
+}
+
+// The shipped engine file writes the model: equations in calculation order, every input with
+// its distribution, the correlated pair once, the outputs.
+TEST_F(ModelSnapshotFromModel, EngineInputFromTheShippedEngineFile) {
+  model.InputCorr().SetText(model.Find("b")->ID(), model.Find("a")->ID(), "0.5", false);
+  const TModelSnapshot s = SnapshotOfModel(model);
+  ASSERT_EQ(s.Correlations.size(), 1u);
+  EXPECT_EQ(s.CorrelationNonZero, 1);
+  EXPECT_LT(s.Correlations[0].First, s.Correlations[0].Second);
+  EXPECT_EQ(s.Symbols[static_cast<std::size_t>(s.Correlations[0].First)].Name, "a");
+  EXPECT_EQ(s.Correlations[0].Coefficient.Text, "0.5");
+
+  const std::filesystem::path folder = test::ProgramDir() / "etc" / "simexpert";
+  TMCEconfig config((folder / "simexpert").string());
+  config.Params.Seed = "7";
+  TMcFileMacros macros(config);
+  TCustomCfgFile engine((folder / "tarvik-mc.ini").string());
+  TTranslator translator;
+  TMCxml xml(engine, s, config, macros, translator);
+  xml.SelectedResults() = {"z"};
+  const std::string text = xml.Translate("Generate");
+  for (const std::string line :
+       {"seed 7\r\n", "\r\nequation y = a + b*c + d\r\nequation z = 2*y\r\n",
+        "\r\ninput a gauss 10 0.05\r\n", "\r\ninput b rect 3 0.3\r\n",
+        "\r\ninput c typea 1.1 1.2 1.3\r\n", "\r\ninput d t 0 0.01 10000\r\n",
+        "\r\ncorrelation a b 0.5\r\n", "\r\noutput z\r\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("output y"), std::string::npos);
 }
 
 TEST(McVerdict, CoverageFactorsAndTolerances) {
