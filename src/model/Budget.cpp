@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,9 +23,11 @@
 namespace tarvik {
 namespace {
 
-// A combined variance within this share of the sum of squared contributions of 0 is rounding
-// noise of a variance that is exactly 0 (full correlation).
-constexpr Extended kVarianceNoise = 1E-12L;
+// A negative combined variance within this share of the sum of squared contributions is
+// rounding noise of a variance that is exactly 0 (full correlation).
+constexpr Extended kNegativeVarianceNoise = 1E-12L;
+// Rounding error per term of the sum of the variance's terms: a variance within it of 0 is 0.
+constexpr Extended kSumRounding = 8 * std::numeric_limits<Extended>::epsilon();
 // Input-result and result correlations this close to +-1 are +-1.
 constexpr Extended kUnitCorrelation = 1E-10L;
 // Degrees of freedom at or above this are infinite.
@@ -498,18 +501,22 @@ void BudgetRun(TCustomModel& model) {
     MajorContributors(rc, cfg);
     // 9
     rc.v = rc.S;
+    Extended magnitude = rc.S;  // sum of the terms' magnitudes
+    size_t terms = rc.rows.size();
     for (const TCorrPair& p : pairs) {
       const int a = RowOf(rc, p.a);
       const int b = RowOf(rc, p.b);
       if (a < 0 || b < 0) continue;
-      rc.v += 2 * rc.rows[static_cast<size_t>(a)].ui->GetValue() *
-              rc.rows[static_cast<size_t>(b)].ui->GetValue() * p.r;
+      const Extended cross = 2 * rc.rows[static_cast<size_t>(a)].ui->GetValue() *
+                             rc.rows[static_cast<size_t>(b)].ui->GetValue() * p.r;
+      rc.v += cross;
+      magnitude += std::fabs(cross);
+      ++terms;
     }
-    if (std::fabs(rc.v) <= kVarianceNoise * rc.S) {
-      rc.v = 0;
-    } else if (rc.v < 0) {
+    if (rc.v < 0 && -rc.v > kNegativeVarianceNoise * rc.S) {
       throw EUncertError(kErrNegativeVariance, rc.q->Name());
     }
+    if (rc.v < 0 || rc.v <= kSumRounding * static_cast<Extended>(terms) * magnitude) rc.v = 0;
     rc.q->Uncertainty().SetValueAndUnit(rc.q->Unit(), std::sqrt(rc.v));
   }
   for (TRC& rc : records.records) {

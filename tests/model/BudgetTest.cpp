@@ -145,6 +145,13 @@ TEST(Budget, FullCorrelationCancels) {
   m.Correlate("a", "b", "0.5");  // v = 2u^2 - 2 u^2 0.5 = u^2
   BudgetRun(m.model);
   EXPECT_NEAR(m.Uc("y"), 1.0L / 30, kTight);
+
+  // A small but real u_c = |u_a - u_b| is no rounding noise.
+  m.Input("a", "0", "1");
+  m.Input("b", "0", "1.000001");
+  m.Correlate("a", "b", "1");
+  BudgetRun(m.model);
+  EXPECT_NEAR(m.Uc("y"), 1E-6L, 1E-12L);
 }
 
 TEST(Budget, FullCorrelationCancelsDespiteRounding) {
