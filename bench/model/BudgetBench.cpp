@@ -74,17 +74,26 @@ void BudgetOfWideModel(benchmark::State& state, char op) {
     benchmark::DoNotOptimize(model.Find("y")->Uncertainty().GetValue());
   }
   state.counters["N"] = static_cast<double>(state.range(0));
+  state.SetComplexityN(state.range(0));
 }
 
 void BM_BudgetSum(benchmark::State& state) {
   BudgetOfWideModel(state, '+');
 }
-BENCHMARK(BM_BudgetSum)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetSum)
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);
 
 void BM_BudgetProduct(benchmark::State& state) {
   BudgetOfWideModel(state, '*');
 }
-BENCHMARK(BM_BudgetProduct)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetProduct)
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);
 
 // Resident memory in kB: the current size and the peak since it was last reset.
 double StatusKb(const char* key) {
@@ -100,15 +109,16 @@ void ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Peak memory of one budget of y = x1 + ... + x10000: the model as built, and the peak while
-// the budget runs (a second run reuses the lists the first one filled).
+// Peak memory of one budget of y = x1 + ... + x10000 (argument 0) or y = x1 * ... * x10000
+// (argument 1): the model as built, and the peak while the budget runs.
 void BM_BudgetPeakMemory(benchmark::State& state) {
+  const char op = state.range(0) == 0 ? '+' : '*';
   for (auto _ : state) {
     state.PauseTiming();
     ResetPeak();
     const double before = StatusKb("VmRSS:");
     auto model = std::make_unique<TCustomModel>();
-    Wide(*model, 10000, '+');
+    Wide(*model, 10000, op);
     const double built = StatusKb("VmRSS:");
     ResetPeak();
     state.ResumeTiming();
@@ -122,6 +132,6 @@ void BM_BudgetPeakMemory(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BudgetPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
