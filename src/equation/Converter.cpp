@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "equation/SymbolFont.h"
 #include "lib/AnsiText.h"
 #include "lib/CharSource.h"
+#include "lib/Encoding.h"
 
 namespace tarvik {
 
@@ -39,6 +41,7 @@ struct Tconverter::TState {
   bool sub = false;
   bool super = false;
   std::string run;  // characters of the run being collected
+  int escapes = 0;  // escapes converted so far
 };
 
 Tconverter::Tconverter(std::shared_ptr<const TConversionTables> tables)
@@ -172,8 +175,14 @@ void Tconverter::Escape(TStrChrSource& source, TState& state, bool rich) {
   std::string literal;
   bool tab = false;
   if (const TConversionEntry* entry = Tables().Conversion(name)) {
+    const std::size_t first = runs_.size();
     for (const TConversionItem& item : *entry)
       AddRun(item.Text, item.Font, false, state.sub, state.super);
+    for (std::size_t i = first; i < runs_.size(); ++i) {
+      runs_[i].Escape = name;
+      runs_[i].EscapeIndex = state.escapes;
+    }
+    ++state.escapes;
   } else if (const TCommandEntry* commands = rich ? Tables().Command(name) : nullptr) {
     const TChr sign = source.Eos() ? 0 : source.CurChr();
     if (sign == '+' || sign == '-') {
@@ -284,6 +293,54 @@ TFontMeasure& Tconverter::DefaultMeasure() {
 Tconverter& MarkupConverter() {
   static Tconverter converter;
   return converter;
+}
+
+namespace {
+
+// The code page 1252 text of a run; false when a character has no equivalent there.
+bool AppendCp1252(const TCNVRec& run, std::string& out) {
+  if (!IsSymbolFont(run.Font.Name)) {
+    out += run.Text;
+    return true;
+  }
+  for (char c : run.Text) {
+    const std::string one = Utf8ToCp1252(FontTextToUtf8(run.Font.Name, std::string_view(&c, 1)));
+    if (one == "?" && SymbolCharToUnicode(static_cast<unsigned char>(c)) != U'?') return false;
+    out += one;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MarkupPlainText(std::string_view markup,
+                            std::shared_ptr<const TConversionTables> tables) {
+  Tconverter converter(std::move(tables));
+  converter.Convert(markup, false);
+  const TMarkupSyntax& m = converter.Tables().Syntax();
+  const std::vector<TCNVRec>& runs = converter.Runs();
+  std::string out;
+  for (std::size_t i = 0; i < runs.size();) {
+    const TCNVRec& run = runs[i];
+    std::size_t end = i + 1;
+    if (run.EscapeIndex < 0) {
+      out += run.Text;
+    } else {
+      while (end < runs.size() && runs[end].EscapeIndex == run.EscapeIndex) ++end;
+      std::string text;
+      bool complete = true;
+      for (std::size_t k = i; k < end && complete; ++k) complete = AppendCp1252(runs[k], text);
+      if (complete) {
+        out += text;
+      } else {
+        out += m.Start;
+        out += run.Escape;
+        out += m.End;
+      }
+    }
+    i = end;
+  }
+  return out;
 }
 
 }  // namespace tarvik

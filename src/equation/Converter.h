@@ -46,6 +46,8 @@ struct TCNVRec {
   bool SizeChanged = false;   // ...in size
   bool LineBreak = false;
   bool Tab = false;
+  std::string Escape;    // the name of the escape the run stands for; empty for plain text
+  int EscapeIndex = -1;  // which escape of the text (from 0): the runs of one escape share it
   int OffsetPixels = 0;  // vertical offset, positive downwards
   int OffsetPoints = 0;
 
@@ -103,5 +105,11 @@ class Tconverter {
 
 // The process-wide converter, created on first use.
 Tconverter& MarkupConverter();
+
+// A markup text as plain code page 1252 text, for places that show text without fonts: the
+// runs of a conversion without rich mode, joined. An escape whose characters code page 1252
+// lacks (most Greek letters) stays as written. The tables default to the process-wide ones.
+std::string MarkupPlainText(std::string_view markup,
+                            std::shared_ptr<const TConversionTables> tables = nullptr);
 
 }  // namespace tarvik

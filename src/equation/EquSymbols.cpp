@@ -85,6 +85,8 @@ TSymbolInfo TCustomEqu::SymbolInfo(int index) const {
 }
 
 int TCustomEqu::IndexOfSymbol(const std::string& name) const {
+  // In unit mode names are normalised as the compiler read them, unit characters included.
+  if (options.SymbolMode == 3) return symbols_.IndexOf(names_.NormaliseFlags(name, 2));
   return symbols_.IndexOf(names_.Normalise(name));
 }
 

@@ -184,6 +184,9 @@ TNameNormaliser MarkupNameNormaliser() {
 }
 
 void InitMarkup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   InitModule("tarvik_markup", [] {
     RegisterModule("tarvik_markup", TARVIK_VERSION, "12/13/2026");
     SetDefaultNameNormaliser(MarkupNameNormaliser());

@@ -1,5 +1,6 @@
 #include "model/NumFormat.h"
 
+#include "equation/Converter.h"
 #include "lib/TextFormat.h"
 
 namespace tarvik {
@@ -22,7 +23,11 @@ TNumFormatObj MakePlain() {
 }
 
 TNumFormatObj& Screen() {
-  static TNumFormatObj format;
+  static TNumFormatObj format = [] {
+    TNumFormatObj f;
+    f.ConvertMarkup = [](const std::string& text) { return MarkupPlainText(text); };
+    return f;
+  }();
   return format;
 }
 

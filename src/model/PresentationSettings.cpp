@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "equation/Markup.h"
 #include "lib/Messages.h"
 #include "lib/Settings.h"
 
@@ -38,7 +39,7 @@ TDisplaySettings ReadDisplaySettings(const TCustomCfgFile& ini) {
 void LoadPresentationSettings(const TCustomCfgFile& ini, const TCustomCfgFile& lng) {
   SetDisplaySettings(ReadDisplaySettings(ini));
   TNumFormatObj screen = ReadNumFormat(lng);
-  // The markup converter is wired by whoever owns it; reading the texts keeps it.
+  // Reading the texts keeps the markup converter of the screen.
   screen.ConvertMarkup = ScreenFormat().ConvertMarkup;
   SetScreenFormat(std::move(screen));
 }
@@ -47,6 +48,7 @@ void AttachPresentationSettings() {
   static bool attached = false;
   if (attached) return;
   attached = true;
+  InitMarkup();
   InitModule("tarvik_model", [] {
     RegisterModule("tarvik_model", TARVIK_VERSION, "12/13/2026");
     TAppSettings::AddReader([](const TAppSettings& settings) {

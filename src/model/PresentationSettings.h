@@ -18,9 +18,9 @@ TDisplaySettings ReadDisplaySettings(const TCustomCfgFile& ini);
 // the configuration dialog).
 void LoadPresentationSettings(const TCustomCfgFile& ini, const TCustomCfgFile& lng);
 
-// Registers the model module and makes the application settings load the presentation settings
-// whenever they open the definition files. Call once before the settings are opened; later calls
-// do nothing.
+// Starts the markup (symbol-name normalisation, conversion tables), registers the model module
+// and makes the application settings load the presentation settings whenever they open the
+// definition files. Call once before the settings are opened; later calls do nothing.
 void AttachPresentationSettings();
 
 }  // namespace tarvik

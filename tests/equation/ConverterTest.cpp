@@ -256,6 +256,29 @@ TEST(ShippedConversions, GreekLettersAndSigns) {
   EXPECT_TRUE(converter.Run(2).LineBreak);
 }
 
+// Plain text for places without fonts: the characters code page 1252 has, the other escapes
+// as written.
+TEST(ShippedConversions, PlainText) {
+  const auto tables = test::ShippedTables();
+  const std::pair<const char*, const char*> cases[] = {
+      {"=2*\\micro\\m", "=2*\xB5m"},
+      {"x_1_ \\pm\\ 2\\deg\\", "x1 \xB1 2\xB0"},
+      {"10^-3 \\permil\\ \\cdot\\ a", "10^-3 \x89 \xB7 a"},
+      {"\\alpha\\_0_ + \\Omega\\", "\\alpha\\0 + \\Omega\\"},
+      {"\\bs\\n\\us\\", "\\n_"},
+      {"\\xyz\\ \\b+\\", "\\xyz\\ \\b+\\"},  // no fonts without rich mode
+      {"\\", "\\"},
+  };
+  for (const auto& [markup, text] : cases)
+    EXPECT_EQ(MarkupPlainText(markup, tables), text) << markup;
+  // A symbol-font sign that code page 1252 has: the multiplication sign of "Symbol".
+  const auto signs =
+      test::TablesFromText("[Fonts]\ns=Symbol,0,[]\n[convert]\nx=#180,s,a,,#180,s\n");
+  EXPECT_EQ(MarkupPlainText("\\x\\", signs),
+            "\xD7"
+            "a\xD7");
+}
+
 TEST(FontMaps, RtfFontTable) {
   TRTFmanager rtf;
   rtf.SetFont(-1, "x");

@@ -100,6 +100,19 @@ TEST(Markup, NormaliseNameIsTheCompilersNormaliser) {
     EXPECT_EQ(e.Number(), 137);
     EXPECT_EQ(e.Column(), 10);  // the position of the name's end
   }
+
+  // Unit mode admits the unit characters, in the compiler and in lookups alike.
+  TStringEqu units(
+      "\xB0"
+      "C*k\\Omega\\");
+  units.options.SymbolMode = 3;
+  units.SetNameNormaliser(MarkupNameNormaliser());
+  units.OnUnknownSymbol = [](const std::string&, UnitVector& unit) { unit[1] = 1; };
+  units.Compile();
+  EXPECT_GE(units.IndexOfSymbol("\xB0"
+                                "C"),
+            0);
+  EXPECT_GE(units.IndexOfSymbol("k\\Omega\\"), 0);
   TConversionTables::SetShared(nullptr);
 }
 

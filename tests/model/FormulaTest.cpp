@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "equation/ConversionTables.h"
+#include "lib/CfgFile.h"
 #include "lib/Exceptions.h"
+#include "model/NumFormat.h"
 #include "model/ValueObj.h"
+#include "support/TestSupport.h"
 
 namespace tarvik {
 namespace {
@@ -124,6 +128,18 @@ TEST(Formula, FormulaTextPassesThroughTheMarkupConverter) {
   screen.SupportsConvert = false;
   EXPECT_EQ(x.FormatText(screen), "=a*2");
   EXPECT_EQ(x.FormatText(TNumFormatObj::Plain()), "=a*2");
+}
+
+TEST(Formula, ScreenShowsFormulaMarkupAsPlainText) {
+  TCustomCfgFile file;
+  file.LoadFromBytes(test::ReadFileBytes(test::ProgramDir() / "etc" / "Convert.ini"));
+  TConversionTables::SetShared(std::make_shared<const TConversionTables>(file));
+  Registry reg;
+  TValueObj x(vkNom, 9, StandardParser(reg.Names()));
+  x.SetText("=a*2");
+  EXPECT_EQ(ScreenFormat().FormulaText("=b_1_*\\micro\\"), "=b1*\xB5");
+  EXPECT_EQ(x.FormatText(ScreenFormat()), "=a*2");
+  TConversionTables::SetShared(nullptr);
 }
 
 TEST(Formula, CopiedFormulaEvaluatesInItsNewPlace) {
