@@ -117,6 +117,8 @@ inline std::unique_ptr<TCustomModel> SampleModel(const std::string& title =
   l.SetDefinition("length of the gauge block");
   l.SetUnit("mm");
   l.Description() = {"The result for the certificate."};
+  m->InputCorr().SetText(ls.ID(), dt.ID(), "0.5", false);
+  m->InputCorr().Description = {"Both are read from one thermometer."};
   m->CalculateAll(false);
   BudgetRun(*m);
   return m;
