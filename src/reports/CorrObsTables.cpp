@@ -31,6 +31,11 @@ std::string TTableObs::DataText(int col, int row) const {
   if (col == mode.HintCol && grouped) {
     return Defs().ReadString(Section(), Format("Hint[%d]", {pos}), "");
   }
+  if (col == mode.CalCol && mode.CalCol != mode.EditCol && grouped && per > 1 &&
+      pos == mode.ObsRowAdd && type_.Observation(row / per).IsNotValid()) {
+    // The observation could not be computed from its readings.
+    return Defs().ReadString("Config", "Error", "Error!");
+  }
   return {};
 }
 
@@ -42,7 +47,10 @@ TValueObj* TTableObs::DataValue(int col, int row, bool& highlight) const {
   if (col == mode.NoCol || col == mode.HintCol) return nullptr;
   if (col == mode.CalCol && mode.CalCol != mode.EditCol) {
     // The computed observation stands on the row the mode gives it within its group.
-    if (grouped && per > 1 && row % per == mode.ObsRowAdd) return &type_.Observation(row / per);
+    if (grouped && per > 1 && row % per == mode.ObsRowAdd) {
+      TValueObj& obs = type_.Observation(row / per);
+      return obs.IsNotValid() ? nullptr : &obs;
+    }
     return nullptr;
   }
   if (col == mode.EditCol) return &type_.Readings(row);

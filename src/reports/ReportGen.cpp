@@ -625,7 +625,7 @@ void TReportGenIntf::BudgetHeading(TCustomSymbol& symbol) {
             true);
   EndStyle("BudgetHeading.Symbol");
   const std::string definition = Format(EntryText("BudgetHeading", 2), {symbol.Definition()});
-  if (!symbol.Definition().empty() && !definition.empty()) {
+  if (!definition.empty()) {
     BeginStyle("BudgetHeading.Definition");
     Paragraph(definition, paLeft, true);
     EndStyle("BudgetHeading.Definition");

@@ -9,6 +9,7 @@
 #include "model/BudgetConfig.h"
 #include "model/Model.h"
 #include "model/ResultType.h"
+#include "model/TypeA.h"
 #include "model/TypeObj.h"
 #include "reports/ReportErrors.h"
 #include "reports/ReportTables.h"
@@ -240,6 +241,48 @@ TEST_F(ReportTables, InterimResultsWithoutUncertaintyOnlyWhileShZeroUnc) {
   EXPECT_EQ(TTableInterimResults(defs, model, options).DataRows(), 1);
   options.ShZeroUnc = false;
   EXPECT_EQ(TTableInterimResults(defs, model, options).DataRows(), 0);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST_F(ReportTables, ObservationTableFollowsTheModeLayout) {
+  TCustomModel model;
+  model.Equations().SetText("y = q");
+  model.Analyse();
+  TCustomSymbol& q = *model.Find("q");
+  q.SetTypeClass(tiTypAExper);
+  auto& a = *q.TypeAs<TTypeA>();
+  a.SetMode(1);  // difference: second minus first reading
+  a.Count().SetText("2");
+  const char* readings[] = {"1", "3", "2", "7"};
+  for (int i = 0; i < 4; ++i) a.SetReadingText(i, readings[i]);
+  model.CalculateAll(false);
+  auto defs_file = test::ShippedCfg("etc/rpt/Export_en.ini");
+  TReportDefs defs(*defs_file);
+  TTableObs table(defs, q);
+  table.Prepare(nullptr, TMarkupFont{});
+  ASSERT_EQ(table.ColCount(), 4);
+  ASSERT_EQ(table.RowCount(), 5);
+  EXPECT_EQ(table.CellText(3, 0), "Difference");
+  // Number on the first row of each observation, hints per reading, the difference on the
+  // second row.
+  EXPECT_EQ(table.CellText(0, 1), "1");
+  EXPECT_EQ(table.CellText(0, 2), "");
+  EXPECT_EQ(table.CellText(0, 3), "2");
+  EXPECT_EQ(table.CellText(1, 1), "first");
+  EXPECT_EQ(table.CellText(1, 4), "second");
+  bool hl = false;
+  ASSERT_NE(table.CellValue(2, 4, hl), nullptr);
+  EXPECT_EQ(table.CellValue(2, 4, hl)->GetValue(), 7);
+  EXPECT_EQ(table.CellValue(3, 1, hl), nullptr);
+  ASSERT_NE(table.CellValue(3, 2, hl), nullptr);
+  EXPECT_EQ(table.CellValue(3, 2, hl)->GetValue(), 2);
+  ASSERT_NE(table.CellValue(3, 4, hl), nullptr);
+  EXPECT_EQ(table.CellValue(3, 4, hl)->GetValue(), 5);
 }
 
 }  // namespace
