@@ -2,6 +2,7 @@
 
 #include "lib/AnsiText.h"
 #include "lib/CharSource.h"
+#include "lib/Exceptions.h"
 
 namespace tarvik {
 namespace {
@@ -75,7 +76,8 @@ std::vector<std::string> SplitStatements(const std::vector<std::string>& lines) 
   return statements;
 }
 
-TModelEquFormatter::TModelEquFormatter(const std::vector<std::string>& lines) {
+TModelEquFormatter::TModelEquFormatter(const std::vector<std::string>& lines, TNormalise normalise)
+    : normalise_(std::move(normalise)) {
   for (std::string& text : SplitStatements(lines)) {
     TStatement s;
     if (IsNameStart(text[0])) {
@@ -83,6 +85,7 @@ TModelEquFormatter::TModelEquFormatter(const std::vector<std::string>& lines) {
       s.defined = text.substr(0, end);
       const std::size_t next = SkipBlanks(text, end);
       s.function = next < text.size() && text[next] == '(';
+      if (!s.function) s.defined = Normalised(s.defined);
     }
     s.text = std::move(text);
     statements_.push_back(std::move(s));
@@ -126,6 +129,15 @@ std::string TModelEquFormatter::NameTrans(const std::string& name) const {
   return name;
 }
 
+std::string TModelEquFormatter::Normalised(const std::string& name) const {
+  if (!normalise_) return name;
+  try {
+    return normalise_(name);
+  } catch (const ECommonError&) {
+    return name;  // the compiler refused it already; the engine will say so
+  }
+}
+
 std::string TModelEquFormatter::Translated(const std::string& text) const {
   std::string out;
   std::size_t i = 0;
@@ -139,7 +151,7 @@ std::string TModelEquFormatter::Translated(const std::string& text) const {
       const std::string name = text.substr(i, end - i);
       const std::size_t next = SkipBlanks(text, end);
       const bool call = next < text.size() && text[next] == '(';
-      out += call ? name : NameTrans(name);
+      out += call ? name : NameTrans(Normalised(name));
       i = end;
     } else {
       out += text[i++];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +13,11 @@ namespace tarvik {
 
 class TModelEquFormatter : public TMcEquFormatter {
  public:
+  // How the model's equations normalise a name (markup forms); names stay as written without.
+  using TNormalise = std::function<std::string(const std::string& name)>;
+
   // lines: the model's equation lines, compiled as one source.
-  explicit TModelEquFormatter(const std::vector<std::string>& lines);
+  explicit TModelEquFormatter(const std::vector<std::string>& lines, TNormalise normalise = {});
 
   // Engines fed by this formatter read the system's own language; output rules are kept but
   // do not change the text.
@@ -32,9 +36,12 @@ class TModelEquFormatter : public TMcEquFormatter {
     bool function = false;
     std::string text;  // without annotation, comments and ";"
   };
-  // The statement text with every quantity name outside function calls translated.
+  // The statement text with every quantity name outside function calls normalised, as the
+  // quantities are named, and translated.
   std::string Translated(const std::string& text) const;
+  std::string Normalised(const std::string& name) const;
 
+  TNormalise normalise_;
   std::vector<TStatement> statements_;
   std::vector<std::pair<std::string, std::string>> translations_;
   std::string rules_;

@@ -127,7 +127,12 @@ TModelSnapshot SnapshotOfModel(TCustomModel& model) {
     }
   }
   const std::vector<std::string> lines = model.Equations().GetText();
-  snap.NewEquFormatter = [lines] { return std::make_unique<TModelEquFormatter>(lines); };
+  // Quantities carry the names as the equations normalise them; so must the equation texts.
+  const TNameNormaliser names = model.Equations().System().NameNormaliser();
+  snap.NewEquFormatter = [lines, names] {
+    return std::make_unique<TModelEquFormatter>(
+        lines, [names](const std::string& name) { return names.Normalise(name); });
+  };
   return snap;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "equation/Markup.h"
 #include "lib/CfgFile.h"
 #include "model/Model.h"
 #include "model/TTables.h"
@@ -160,6 +161,26 @@ TEST_F(ModelSnapshotFromModel, EngineInputFromTheShippedEngineFile) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("output y"), std::string::npos);
+}
+
+// With the markup's name normalisation the quantities carry the canonical names; the equation
+// texts must name them so, or the engine would find inputs that the equations do not use.
+TEST(ModelSnapshot, EquationsNameTheQuantitiesAsTheyAreNamed) {
+  const TNameNormaliser saved = EquationNameNormaliser();
+  SetEquationNameNormaliser(MarkupNameNormaliser());
+  {
+    TCustomModel model;
+    model.Equations().SetText("y = x_1 + 2*b;");
+    model.Analyse();
+    const TModelSnapshot s = SnapshotOfModel(model);
+    std::string x;
+    for (const TSnapQuantity& q : s.Symbols) {
+      if (q.Name != "y" && q.Name != "b") x = q.Name;
+    }
+    EXPECT_NE(x, "x_1");  // the canonical form differs from the text
+    EXPECT_EQ(s.NewEquFormatter()->EquTextFmt("y"), "y = " + x + " + 2*b");
+  }
+  SetEquationNameNormaliser(saved);
 }
 
 TEST(McVerdict, CoverageFactorsAndTolerances) {
