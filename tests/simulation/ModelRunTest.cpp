@@ -2,10 +2,12 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "equation/Markup.h"
 #include "lib/CfgFile.h"
@@ -13,6 +15,7 @@
 #include "model/TTables.h"
 #include "model/TypeA.h"
 #include "model/TypeObj.h"
+#include "simulation/McComparisonText.h"
 #include "simulation/McConfig.h"
 #include "simulation/McMacros.h"
 #include "simulation/McModelRun.h"
@@ -181,6 +184,51 @@ TEST(ModelSnapshot, EquationsNameTheQuantitiesAsTheyAreNamed) {
     EXPECT_EQ(s.NewEquFormatter()->EquTextFmt("y"), "y = " + x + " + 2*b");
   }
   SetEquationNameNormaliser(saved);
+}
+
+TEST(McComparisonText, ProgressLineAndWarnings) {
+  std::ostringstream out;
+  std::ostringstream warnings;
+  {
+    TMcProgressLine progress(out, warnings);
+    // Pieces as the pipe delivers them, lines cut anywhere.
+    for (const char* piece : {"Input m.mci\nTri", "als: 10 of 20 (50 %)\r\nCheck: 20", "\n",
+                              "Warning: copula\nTrials: 5\nResult y\nWarning: last"}) {
+      progress.Add(piece);
+    }
+  }  // a warning without a line end is shown when the run is over
+  EXPECT_EQ(out.str(), "\rTrials: 10 of 20 (50 %)\rCheck: 20              \n\rTrials: 5\n");
+  EXPECT_EQ(warnings.str(), "Warning: copula\nWarning: last\n");
+}
+
+TEST(McComparisonText, TextAndJson) {
+  TMcComparison with;
+  with.Name = "l";
+  with.Trials = 1000;
+  with.Mc = {50000838.4L, 32.1L, 50000775, 50000901, 50000774, 50000900};
+  with.Gum = TGumValues{50000838, 31.7L, 1.96L, 62.132L, 50000775.868L, 50000900.132L};
+  with.Validated = true;
+  TMcComparison without = with;
+  without.Name = "\xB5";  // a name of code page 1252: micro sign
+  without.Gum.reset();
+  without.Validated.reset();
+  const std::string text = ComparisonsAsText({with, without});
+  EXPECT_NE(text.find("l: 1000 trials, p = 95 %\n"), std::string::npos) << text;
+  // Values to three digits of u, not cut to six significant digits.
+  EXPECT_NE(text.find("  value                 50000838.4                  50000838\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("GUM validated"), std::string::npos) << text;
+  EXPECT_NE(text.find("no GUM values to compare"), std::string::npos) << text;
+
+  const nlohmann::json j = nlohmann::json::parse(ComparisonsAsJson({with, without}));
+  ASSERT_EQ(j["results"].size(), 2u);
+  EXPECT_EQ(j["results"][0]["mc"]["shortest_high"], 50000900.0);
+  EXPECT_EQ(j["results"][0]["gum"]["U"], static_cast<double>(62.132L));
+  EXPECT_EQ(j["results"][0]["validated"], true);
+  EXPECT_EQ(j["results"][1]["name"], "\xC2\xB5");
+  EXPECT_TRUE(j["results"][1]["gum"].is_null());
+  EXPECT_TRUE(j["results"][1]["validated"].is_null());
 }
 
 TEST(McVerdict, CoverageFactorsAndTolerances) {
