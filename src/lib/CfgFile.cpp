@@ -49,6 +49,9 @@ void Scramble(std::string& line) {
 // Upper bound for counts read from files, so that a damaged count cannot exhaust memory.
 constexpr int kMaxListCount = 1 << 20;
 
+// From this many sections on, sections are found through an index instead of a scan.
+constexpr std::size_t kIndexedSections = 16;
+
 }  // namespace
 
 // --- TCustomIniFile: typed operations built on ReadString / WriteString
@@ -264,6 +267,7 @@ void TCustomCfgFile::AddLine(std::string line, int& current) {
   if (line.empty() || line[0] == ';') return;
   if (line[0] == '[' && line.size() >= 2 && line.back() == ']') {
     sections_.push_back({line.substr(1, line.size() - 2), {}});
+    index_valid_ = false;
     current = static_cast<int>(sections_.size()) - 1;
   } else if (current >= 0) {
     sections_[static_cast<std::size_t>(current)].lines.push_back(std::move(line));
@@ -276,21 +280,41 @@ void TCustomCfgFile::Reload() {
 
 int TCustomCfgFile::FindSection(std::string_view section) const {
   if (cache_index_ >= 0 && cache_name_ == section) return cache_index_;
-  for (std::size_t i = 0; i < sections_.size(); ++i) {
-    if (AnsiSameText(sections_[i].name, section)) {
-      cache_name_ = std::string(section);
-      cache_index_ = static_cast<int>(i);
-      return cache_index_;
+  int found = -1;
+  if (sections_.size() < kIndexedSections) {
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      if (AnsiSameText(sections_[i].name, section)) {
+        found = static_cast<int>(i);
+        break;
+      }
     }
+  } else {
+    if (!index_valid_) {
+      section_index_.clear();
+      section_index_.reserve(sections_.size());
+      for (std::size_t i = 0; i < sections_.size(); ++i) {
+        section_index_.emplace(AnsiUpperCase(sections_[i].name), static_cast<int>(i));
+      }
+      index_valid_ = true;
+    }
+    const auto it = section_index_.find(AnsiUpperCase(section));
+    if (it != section_index_.end()) found = it->second;
   }
-  return -1;
+  if (found >= 0) {
+    cache_name_ = std::string(section);
+    cache_index_ = found;
+  }
+  return found;
 }
 
 TCustomCfgFile::TSection& TCustomCfgFile::SectionForWrite(std::string_view section) {
   const int i = FindSection(section);
   if (i >= 0) return sections_[static_cast<std::size_t>(i)];
   sections_.push_back({std::string(section), {}});
-  InvalidateCache();
+  // Appending moves no other section, so the index only gains the new one.
+  if (index_valid_) {
+    section_index_.emplace(AnsiUpperCase(section), static_cast<int>(sections_.size()) - 1);
+  }
   return sections_.back();
 }
 

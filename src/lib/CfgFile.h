@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/CfgValues.h"
@@ -209,7 +210,10 @@ class TCustomCfgFile : public TCustomIniFile {
   // Adds one line of a file: a section header, a line of the current section, or nothing.
   void AddLine(std::string line, int& current);
   TSection& SectionForWrite(std::string_view section);
-  void InvalidateCache() const { cache_index_ = -1; }
+  void InvalidateCache() const {
+    cache_index_ = -1;
+    index_valid_ = false;
+  }
 
   std::vector<TSection> sections_;
 
@@ -225,6 +229,10 @@ class TCustomCfgFile : public TCustomIniFile {
   TFileOps* ops_ = nullptr;
   mutable std::string cache_name_;
   mutable int cache_index_ = -1;
+  // Upper-cased section name -> first section of that name, built when a file has many
+  // sections (a model file has one per quantity).
+  mutable std::unordered_map<std::string, int> section_index_;
+  mutable bool index_valid_ = false;
 };
 
 // Key of the scrambled form: any of 1..31 except 3, 4 and 9 keeps tab and 32..255 clear of

@@ -67,6 +67,8 @@ class TImportSMU : public TImport {
   int SourceTypeIndex() const { return source_type_; }
   // Names offered for choosing a source (filled by the user interface).
   std::vector<std::string>& OfferedNames() { return offered_names_; }
+  // The "DID" of a model file, kept and written back.
+  int DataID = 0;
 
   void CalcValue() override;
   void CalcUncertainty() override;

@@ -99,6 +99,13 @@ class TImageItem : public TChangeCtrldObj {
   std::vector<std::string>& Notes() { return notes_; }
   const std::vector<std::string>& Notes() const { return notes_; }
 
+  // How the picture is placed: display size in hundredths of a millimetre, fitted to the
+  // available space ("FA"), alignment (0 left, 1 right, 2 centre).
+  int DisplayHeight = 1000;
+  int DisplayWidth = 1000;
+  bool FitArea = true;
+  int Alignment = 2;
+
  private:
   TModImage picture_;
   TStringObj caption_;

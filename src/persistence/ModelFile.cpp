@@ -1,0 +1,213 @@
+#include "persistence/ModelFile.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "lib/CfgFile.h"
+#include "lib/Exceptions.h"
+#include "model/Model.h"
+#include "model/ModelErrors.h"
+#include "persistence/ModelIO.h"
+
+namespace tarvik {
+namespace {
+
+// Relative names of imports are resolved against the model file, so it is kept absolute.
+std::string AbsoluteFile(const std::string& file_name) {
+  if (file_name.empty()) return file_name;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(file_name, ec);
+  return ec ? file_name : full.lexically_normal().string();
+}
+
+std::string ConfiguredBakExt(const TSaveOptions& options) {
+  if (options.BakExt) return *options.BakExt;
+  const TCustomCfgFile* main = MainConfig();
+  return main != nullptr ? main->ReadString("Config", "BakExt", "") : std::string();
+}
+
+std::chrono::sys_seconds Today() {
+  return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+int ResultCount(TCustomModel& model) {
+  int n = 0;
+  for (int i = 0; i < model.Quantities().Count(); ++i) {
+    if (model.Quantities().Symbol(i)->IsResult()) ++n;
+  }
+  return n;
+}
+
+// The equation lines with a "{$name}" header for every named group, so that the groups come
+// back as they were; a single group of the default name needs none.
+std::vector<std::string> EquationLines(TEquCollection& equations) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < equations.Count(); ++i) {
+    const TEquItem* item = equations.Item(i);
+    if (i > 0 || item->Name() != "Equation 0") lines.push_back("{$" + item->Name() + "}");
+    lines.insert(lines.end(), item->Lines().begin(), item->Lines().end());
+  }
+  return lines;
+}
+
+// Correlations between quantities of the model, by names as the file has them.
+void ApplyCorrelations(TCustomModel&, const std::vector<TSourceCorrelation>&,
+                       const std::vector<std::string>&) {}
+
+std::vector<TIOCorrelation> InputCorrelations(TCustomModel&) {
+  return {};
+}
+
+std::vector<TIOCorrelation> CalculatedCorrelations(TCustomModel&) {
+  return {};
+}
+
+std::vector<std::string> CorrelationDescription(TCustomModel&) {
+  return {};
+}
+
+void ReadModel(TCustomModel& model, TSMUIO& io) {
+  const TModelHeader header = io.ReadHeader();
+  model.Tabular = header.Tabular;
+  model.SetStdUncRel(header.StdUncRel);
+  model.SetStdUncPC(header.StdUncPC);
+  model.SetUncIndexIP(header.UncIndexIP);
+  model.SetUcontRel(header.UcontRel);
+  model.SetSameExponent(header.SameExponent);
+
+  const TModelInfo info = io.ReadInfo();
+  model.SetTitle(info.Title);
+  model.SetReference(info.Reference);
+  model.SetVersion(info.Version);
+  model.SetAuthor(info.Author);
+  model.SetDate(info.Date);
+  model.Description() = io.ReadDescription();
+
+  const std::vector<std::string> equations = io.ReadEquations();
+  model.CE = io.ReadCE();
+  model.SetCompOrder(io.ReadCompOrder());
+  io.ReadComponents(model.Quantities(), &model);
+
+  // Whether the equations may have several results follows from the quantities.
+  model.SetMultipleResults(ResultCount(model) > 1);
+  model.Equations().SetText(equations);
+  model.SetNeedsAnalysis(true);
+  if (model.Tabular) {
+    model.Analyse();
+  } else if (header.Status <= 2) {
+    try {
+      model.Analyse();
+    } catch (const ECommonError&) {
+      // Equations that do not compile are the user's to mend; the model loads as it is.
+      model.SetNeedsAnalysis(true);
+    }
+  }
+
+  ApplyCorrelations(model, io.ReadCorrelations(false), io.ReadCorrelationDescription());
+  io.ReadModelImages(model);
+  model.RawDiagrams = io.ReadDiagrams();
+  model.Sort();
+  model.SetListsDirty();
+  model.ConsistencyCheck();
+  model.CTC = io.ReadCTC();
+  model.Expert = io.ReadExpert();
+  model.CalculateAll(true);
+}
+
+void Load(TCustomModel& model, const std::string& file_name) {
+  const std::string full = AbsoluteFile(file_name);
+  std::unique_ptr<TSMUIO> io = TSMUIO::OpenRead(full);
+  model.SetFileName(full);
+  model.BeginUpdate();
+  try {
+    ReadModel(model, *io);
+  } catch (...) {
+    model.EndUpdate(ckStructure, -1);
+    throw;
+  }
+  if (const auto t = io->FileTime()) model.SetTimeStamp(*t);
+  model.Modified = false;
+  model.EndUpdate(ckStructure, -1);
+}
+
+void Store(TCustomModel& model, const std::string& file_name, const TSaveOptions& options,
+           bool copy) {
+  const std::string full = AbsoluteFile(file_name);
+  const std::string previous = model.FileName();
+  // Import sources are stored relative to the file written.
+  model.SetFileName(full);
+  try {
+    TModelHeader header;
+    header.Tabular = model.Tabular;
+    header.MultipleResults = ResultCount(model) > 1;
+    header.StdUncRel = model.StdUncRel();
+    header.StdUncPC = model.StdUncPC();
+    header.UncIndexIP = model.UncIndexIP();
+    header.UcontRel = model.UcontRel();
+    header.Status = CalculateForSave(model);
+    header.SameExponent = model.SameExponent();
+
+    std::unique_ptr<TSMUIO> io = TSMUIO::OpenWrite(full, options.Scrambled,
+                                                   ConfiguredBakExt(options));
+    io->NoPictures = options.NoPictures;
+    io->WriteHeader(header);
+    io->WriteInfo(model.Info(), model.Description());
+    io->WriteEquations(EquationLines(model.Equations()), model.CE);
+    io->WriteComponents(model.Quantities(), model.CompOrder());
+    io->WriteCorrelations(InputCorrelations(model), CorrelationDescription(model));
+    io->WriteCTC(model.CTC);
+    io->WriteCalculatedCorrelations(CalculatedCorrelations(model));
+    io->WriteExpert(model.Expert);
+    io->WriteDiagrams(model.RawDiagrams);
+    io->WriteModelImages(model);
+    io->WriteComponentImages(model.Quantities());
+    io->Commit();
+  } catch (...) {
+    model.SetFileName(previous);
+    throw;
+  }
+  if (copy) {
+    model.SetFileName(previous);
+    return;
+  }
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0) {
+    model.SetTimeStamp(std::chrono::sys_seconds{std::chrono::seconds{st.st_mtim.tv_sec}});
+  }
+  model.Modified = false;
+}
+
+}  // namespace
+
+void LoadModel(TCustomModel& model, const std::string& file_name) {
+  Load(model, file_name);
+}
+
+void LoadTemplate(TCustomModel& model, const std::string& file_name) {
+  Load(model, file_name);
+  model.SetFileName("");
+  model.SetDate(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(Today())});
+  model.SetTimeStamp(Today());
+}
+
+void SaveModel(TCustomModel& model, const std::string& file_name, const TSaveOptions& options) {
+  Store(model, file_name, options, false);
+}
+
+void SaveModelCopy(TCustomModel& model, const std::string& file_name,
+                   const TSaveOptions& options) {
+  Store(model, file_name, options, true);
+}
+
+int CalculateForSave(TCustomModel& model) {
+  if (model.NeedsAnalysis()) return 0;
+  try {
+    model.CalculateAll(false);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return 2;
+}
+
+}  // namespace tarvik

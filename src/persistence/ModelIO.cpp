@@ -1,0 +1,837 @@
+#include "persistence/ModelIO.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "lib/AnsiText.h"
+#include "lib/CfgValues.h"
+#include "lib/Exceptions.h"
+#include "lib/FileBackup.h"
+#include "lib/FilePaths.h"
+#include "lib/Settings.h"
+#include "lib/TextFormat.h"
+#include "model/Imports.h"
+#include "model/ModImage.h"
+#include "model/ModelErrors.h"
+#include "model/ResultType.h"
+#include "model/Symbol.h"
+#include "model/TypeA.h"
+#include "model/TypeObj.h"
+#include "model/TypeTable.h"
+#include "persistence/MultiLineText.h"
+#include "persistence/PersistenceErrors.h"
+#include "persistence/PictureCoding.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view kHeader = "Header";
+constexpr std::string_view kTitle = "Title";
+constexpr std::string_view kModel = "Model";
+constexpr std::string_view kComponents = "Components";
+constexpr std::string_view kCorrelations = "Correlations";
+constexpr std::string_view kCalCorr = "CalCorr";
+constexpr std::string_view kDiagrams = "Diagrams";
+constexpr std::string_view kDescription = "Description";
+
+constexpr std::string_view kWriterName = "TARVK32";
+constexpr int kMaxEquationLines = 1000;
+
+std::string Indexed(std::string_view key, long long i) {
+  return std::string(key) + "[" + std::to_string(i) + "]";
+}
+
+// Values the file writes unquoted read back through the literal decoding: a text that would
+// be taken for a quoted or "#" literal is quoted (control characters are by WriteString).
+std::string PlainValue(std::string_view text) {
+  if (!text.empty() && (text.front() == '\'' || text.front() == '#')) return QuoteLiteral(text);
+  return EncodeValue(text);
+}
+
+std::optional<std::chrono::sys_seconds> ModificationTime(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return std::chrono::sys_seconds{std::chrono::seconds{st.st_mtim.tv_sec}};
+}
+
+std::chrono::year_month_day DateOf(std::chrono::sys_seconds t) {
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(t)};
+}
+
+// The file keys of a type's entered values, in writing order (kinds 14 and 23 share
+// "Observations").
+std::vector<std::string_view> ValueKeys(int type_index) {
+  switch (type_index) {
+    case tiConst:
+    case tiTypBPoisson:
+      return {"Vnom"};
+    case tiTypBNormal:
+      return {"Vnom", "Uexp", "Fcov"};
+    case tiTypBtDist:
+    case tiTypASum:
+      return {"Vnom", "Ustd", "Neff"};
+    case tiTypBRectang:
+    case tiTypBUShaped:
+    case tiTypBTriangl:
+      return {"Vnom", "Hlim"};
+    case tiTypBTrapez:
+      return {"Vnom", "Hlim", "ShFc"};
+    case tiTypAExper:
+    case tiTypAExpBay:
+      return {"Observations"};
+    case tiTypAPooled:
+    case tiTypAPldBay:
+      return {"Observations", "Sp", "Neff"};
+    case tiTypAExpSum:
+    case tiTypABaySum:
+      return {"Vnom", "Sdev", "Observations"};
+    case tiResult:
+    case tiTemp:
+      return {"Fcov"};
+    default:
+      return {};
+  }
+}
+
+// The entered value of the quantity stored under key.
+TValueObj* EnteredValue(TCustomSymbol& q, std::string_view key) {
+  TValueCollection& inputs = q.Inputs();
+  for (int i = 0; i < inputs.Count(); ++i) {
+    TValueObj* v = inputs.Value(i);
+    if (ValueTypeInfo(v->Kind()).FileKey == key) return v;
+  }
+  return nullptr;
+}
+
+bool IsTypeA(int type_index) {
+  return type_index == tiTypAExper || type_index == tiTypAPooled || type_index == tiTypAExpBay ||
+         type_index == tiTypAPldBay;
+}
+
+}  // namespace
+
+// --- opening
+
+TSMUIO::TSMUIO(std::string file_name, TMode mode) : TCustomIO(std::move(file_name), mode) {}
+
+TSMUIO::~TSMUIO() {
+  // An unfinished writer must never save on its own.
+  if (write_cfg_) write_cfg_->SetModified(false);
+}
+
+std::unique_ptr<TSMUIO> TSMUIO::OpenRead(const std::string& file_name) {
+  struct stat st {};
+  if (file_name.empty() || (::stat(file_name.c_str(), &st) != 0 && errno == ENOENT)) {
+    throw EUncertError(kErrModelFileMissing, file_name);
+  }
+  std::unique_ptr<TSMUIO> io(new TSMUIO(file_name, ioRead));
+  io->file_time_ = ModificationTime(file_name);
+  io->read_cfg_ = std::make_shared<const TCustomCfgFile>(file_name);
+  io->cfg_ = io->read_cfg_.get();
+  io->CheckReadable();
+  return io;
+}
+
+std::unique_ptr<TSMUIO> TSMUIO::OpenRead(std::shared_ptr<const TCustomCfgFile> cfg,
+                                         const std::string& file_name,
+                                         std::optional<std::chrono::sys_seconds> file_time) {
+  std::unique_ptr<TSMUIO> io(new TSMUIO(file_name, ioRead));
+  io->file_time_ = file_time;
+  io->read_cfg_ = std::move(cfg);
+  io->cfg_ = io->read_cfg_.get();
+  io->CheckReadable();
+  return io;
+}
+
+std::unique_ptr<TSMUIO> TSMUIO::OpenWrite(const std::string& file_name, bool scrambled,
+                                          std::string bak_ext) {
+  std::unique_ptr<TSMUIO> io(new TSMUIO(file_name, ioWrite));
+  io->write_cfg_ = std::make_unique<TCustomCfgFile>(file_name, false, scrambled);
+  io->write_cfg_->OnFileEvent = BackupProtocol(std::move(bak_ext));
+  io->cfg_ = io->write_cfg_.get();
+  return io;
+}
+
+void TSMUIO::CheckReadable() {
+  view_ = std::make_unique<TCfgView>(*cfg_);
+  version_ = view_->Integer(kHeader, "ver", 0);
+  if (version_ > kMaxModelFormatVersion) {
+    throw ECommonError(kErrNewerFormat, std::to_string(version_));
+  }
+  // Binary data, another file kind or a wrongly scrambled file has none of these.
+  if (!view_->HasSection(kHeader) && !view_->HasSection(kTitle) && !view_->HasSection(kModel) &&
+      !view_->HasSection(kComponents)) {
+    throw EUncertError(kErrNotModelFile, FileName());
+  }
+}
+
+void TSMUIO::Damaged(const std::string& what) const {
+  throw EUncertError(kErrModelFileDamaged, FileName() + ": " + what);
+}
+
+std::string TSMUIO::ComponentSection(int index) const {
+  return "COMP " + std::to_string(index);
+}
+
+// A count read from a file is at most `most` and at most the lines of its section, since
+// every counted item needs a line of its own.
+int TSMUIO::BoundedCount(std::string_view section, std::string_view key, int def,
+                         int most) const {
+  const int n = view_->Integer(section, key, def);
+  const TStrings* lines = view_->Lines(section);
+  const long long room = lines != nullptr ? static_cast<long long>(lines->size()) : 0;
+  if (n < 0 || n > most || (n > room && view_->Has(section, key))) {
+    Damaged(std::string(section) + "/" + std::string(key) + " = " + std::to_string(n));
+  }
+  return n;
+}
+
+std::unique_ptr<TCustomIO> OpenModelIO(int format, const std::string& file_name,
+                                       TCustomIO::TMode mode) {
+  if (format != 0) throw ECommonError(0, "Model file format " + std::to_string(format));
+  if (mode == TCustomIO::ioRead) return TSMUIO::OpenRead(file_name);
+  const TCustomCfgFile* main = MainConfig();
+  return TSMUIO::OpenWrite(file_name, true,
+                           main != nullptr ? main->ReadString("Config", "BakExt", "") : "");
+}
+
+// --- reading: header, texts, equations
+
+TModelHeader TSMUIO::ReadHeader() {
+  TModelHeader h;
+  h.Tabular = AnsiSameText(view_->String(kHeader, "Format"), "TAB");
+  h.MultipleResults = view_->Bool(kHeader, "MR", false);
+  h.StdUncRel = view_->Bool(kHeader, "SUR", false);
+  h.StdUncPC = view_->Bool(kHeader, "SUP", false);
+  h.UncIndexIP = view_->Bool(kHeader, "UIP", true);
+  h.UcontRel = view_->Bool(kHeader, "UCR", false);
+  h.Status = view_->Integer(kHeader, "status", 2) & 0x7F;
+  h.SameExponent = view_->Bool(kHeader, "FUEB", false);
+  return h;
+}
+
+TModelInfo TSMUIO::ReadInfo() {
+  TModelInfo info;
+  info.Title = view_->String(kTitle, "Title");
+  info.Reference = view_->String(kTitle, "Ref");
+  info.Version = view_->String(kTitle, "Version");
+  info.Author = view_->String(kTitle, "Author");
+  const std::optional<std::string> date = view_->Text(kTitle, "Date");
+  if (!date) {
+    info.Date = DateOf(file_time_.value_or(
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())));
+  } else if (Trim(*date) == "-" || Trim(*date) == "00/00/0000") {
+    info.Date = std::nullopt;
+  } else {
+    info.Date = ParseDate(Trim(*date));
+  }
+  return info;
+}
+
+std::vector<std::string> TSMUIO::ReadStoredLines(std::string_view section, std::string_view key,
+                                                 bool legacy) {
+  const int n = std::clamp(view_->Integer(section, key, 0), 0, kMaxStoredLines);
+  std::vector<std::string> stored;
+  stored.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::optional<std::string> line = view_->Text(section, Indexed(key, i));
+    // Older files misspelt the description lines.
+    if (!line && legacy) line = view_->Text(section, Indexed("Decription", i));
+    stored.push_back(line.value_or(std::string()));
+  }
+  return UnwrapStoredLines(stored);
+}
+
+std::vector<std::string> TSMUIO::ReadDescription() {
+  return ReadStoredLines(kTitle, kDescription, true);
+}
+
+std::vector<std::string> TSMUIO::ReadEquations() {
+  const int n = std::clamp(view_->Integer(kModel, "Model", 0), 0, kMaxEquationLines);
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) lines.push_back(view_->String(kModel, Indexed("Model", i)));
+  return lines;
+}
+
+bool TSMUIO::ReadCE() {
+  return view_->Bool(kModel, "CE", true);
+}
+
+bool TSMUIO::ReadCTC() {
+  return view_->Bool(kModel, "CTC", true);
+}
+
+int TSMUIO::ReadCompOrder() {
+  return view_->Integer(kComponents, "CompOrder", 3) & 0x7F;
+}
+
+TExpertSettings TSMUIO::ReadExpert() {
+  TExpertSettings expert;
+  expert.Name = view_->String(kHeader, "StartExpert");
+  const int n = BoundedCount(kHeader, "ExpertParams", 0, 1 << 16);
+  for (int i = 0; i < n; ++i) {
+    expert.Params.push_back(view_->String(kHeader, Indexed("ExpertParams", i)));
+  }
+  expert.View = view_->Integer(kHeader, "SV", -1);
+  expert.SubPage = view_->Integer(kHeader, "SP", -1);
+  return expert;
+}
+
+// --- reading: components
+
+const std::vector<std::string>& TSMUIO::ComponentNames() {
+  if (names_) return *names_;
+  const int n = BoundedCount(kComponents, "Comp", 0, 1 << 24);
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(n));
+  const TNameNormaliser& normalise = EquationNameNormaliser();
+  for (int i = 0; i < n; ++i) {
+    const std::optional<std::string> name = view_->Text(kComponents, Indexed("Comp", i));
+    if (!name || name->empty()) Damaged("Components/" + Indexed("Comp", i) + " missing");
+    std::string normal = *name;
+    try {
+      normal = normalise.Normalise(*name);
+    } catch (const ECommonError&) {
+      // Kept as written; analysis decides whether the equations use it.
+    }
+    names.push_back(std::move(normal));
+  }
+  names_ = std::move(names);
+  for (size_t i = 0; i < names_->size(); ++i) {
+    name_index_.emplace((*names_)[i], static_cast<int>(i));
+  }
+  return *names_;
+}
+
+void TSMUIO::ReadComponents(TSymbolCollection& into, TCustomModel* model) {
+  const std::vector<std::string>& names = ComponentNames();
+  const int n = static_cast<int>(names.size());
+  std::vector<TCustomSymbol*> quantities;
+  quantities.reserve(names.size());
+  for (int i = 0; i < n; ++i) {
+    const std::string section = ComponentSection(i);
+    int type = 0;
+    try {
+      type = TypeIndexByName(view_->String(section, "Type"));
+    } catch (const EPlainError& e) {
+      Damaged(section + ": " + e.what());
+    }
+    const std::string& name = names[static_cast<size_t>(i)];
+    try {
+      quantities.push_back(model != nullptr ? model->CreateQuantity(name, type)
+                                            : new TCustomSymbol(name, nullptr, &into, type));
+    } catch (const ENameNotUnique& e) {
+      Damaged(e.what());
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const std::string section = ComponentSection(i);
+    TCustomSymbol& q = *quantities[static_cast<size_t>(i)];
+    q.SetDefinition(view_->String(section, "Definition"));
+    q.SetUnit(view_->String(section, "Unit"));
+    q.Description() = ReadStoredLines(section, kDescription, true);
+    ReadImages(q, section);
+  }
+  // Values last: formulas may name any quantity of the file.
+  for (int i = 0; i < n; ++i) {
+    const std::string section = ComponentSection(i);
+    TCustomSymbol& q = *quantities[static_cast<size_t>(i)];
+    if (IsTypeA(q.TypeIndex())) {
+      ReadTypeA(section, q);
+    } else {
+      ReadValues(section, q);
+    }
+    ReadTypeKeys(section, q, model);
+  }
+}
+
+void TSMUIO::ReadValues(const std::string& section, TCustomSymbol& q) {
+  for (std::string_view key : ValueKeys(q.TypeIndex())) {
+    TValueObj* value = EnteredValue(q, key);
+    if (value == nullptr) continue;
+    std::optional<std::string> text = view_->Text(section, key);
+    if (!text && value->Kind() == vkCov) text = view_->Text(section, "Coverage");
+    if (!text) continue;
+    try {
+      value->SetText(*text);
+    } catch (const std::exception&) {
+      // The value keeps its previous text.
+    }
+  }
+}
+
+// The mode comes first: it decides how many readings the observations have.
+void TSMUIO::ReadTypeA(const std::string& section, TCustomSymbol& q) {
+  auto* type_a = q.TypeAs<TTypeA>();
+  try {
+    type_a->SetMode(view_->Integer(section, "Mode", 0));
+  } catch (const ECommonError&) {
+    // A mode this installation does not have: the plain mode.
+  }
+  ReadValues(section, q);
+  for (int i = 0; i < type_a->ReadingCount(); ++i) {
+    const std::optional<std::string> text = view_->Text(section, Indexed("Reading", i));
+    if (!text) continue;
+    try {
+      type_a->SetReadingText(i, *text);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void TSMUIO::ReadNumber(const std::string& section, std::string_view key, TValueObj& value,
+                        const std::string& unit) {
+  const std::optional<std::string> raw = view_->Text(section, key);
+  if (!raw || raw->empty()) return;
+  std::string text = *raw;
+  if (const size_t comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+  const std::optional<Extended> x = ParseExtended(text);
+  if (!x) {
+    value.Invalidate();
+    return;
+  }
+  try {
+    value.SetValue(*x);
+  } catch (const ECommonError&) {
+    value.Invalidate();
+    return;
+  }
+  value.SetUnit(unit);
+}
+
+std::string TSMUIO::ResolveSource(const std::string& stored, bool absolute,
+                                  const TCustomModel* model) const {
+  if (stored.empty()) return {};
+  if (absolute) {
+    const TAppSettings* settings = TAppSettings::Instance();
+    return settings != nullptr ? settings->TranslatePath(stored) : NativePath(stored);
+  }
+  const std::string base = model != nullptr ? model->FileName() : FileName();
+  return ExpandPath(stored, base);
+}
+
+void TSMUIO::ReadTypeKeys(const std::string& section, TCustomSymbol& q, TCustomModel* model) {
+  TCustomTypeObj& type = q.TypeObj();
+  if (auto* bayes = dynamic_cast<TInpSymType*>(&type); bayes != nullptr && bayes->IsBayesian()) {
+    bayes->SetVarConvTableID(view_->Integer(section, "BDID", 0));
+  }
+  if (auto* import = dynamic_cast<TImport*>(&type)) {
+    const bool absolute = view_->Bool(section, "AbsLoc", false);
+    import->SetAbsolutePath(absolute);
+    const bool smu = q.TypeIndex() == tiImport;
+    const std::string stored = view_->String(section, smu ? "Source" : "Workbook");
+    const std::string file = ResolveSource(stored, absolute, model);
+    if (!ExtractFileName(file).empty()) import->SetFileName(model != nullptr ? file : stored);
+    if (auto* source = dynamic_cast<TImportSMU*>(import)) {
+      if (const std::optional<std::string> update = view_->Text(section, "Update")) {
+        if (const auto t = ParseDateTime(Trim(*update)); t && source->FileItem() != nullptr) {
+          source->FileItem()->KeepLaterTime(*t);
+        }
+      }
+      source->DataID = view_->Integer(section, "DID", 0);
+      source->SetSourceName(view_->String(section, "Symbol"));
+    } else if (auto* sheet = dynamic_cast<TImportEx*>(import)) {
+      sheet->SetWorksheet(view_->String(section, "Worksheet"));
+      sheet->LoadCells(view_->String(section, "ValueCell"), view_->String(section, "StdUncCell"),
+                       view_->String(section, "DoFCell"));
+    }
+    ReadNumber(section, "Vnom", q.Value(), q.Unit());
+    ReadNumber(section, "Ustd", q.Uncertainty(), q.Unit());
+    ReadNumber(section, "Neff", q.Dof(), "");
+    return;
+  }
+  if (auto* result = dynamic_cast<TCustomResult*>(&type)) {
+    result->SetCovID(view_->Integer(section, "CovID", result->CovID()));
+    result->SetUncID(view_->Integer(section, "UncID", result->UncID()));
+    ReadNumber(section, "Vnom", q.Value(), q.Unit());
+    ReadNumber(section, "Ustd", q.Uncertainty(), q.Unit());
+    ReadNumber(section, "Neff", q.Dof(), "");
+    result->SetHB(view_->Bool(section, "HB", result->HB()));
+    result->SetHC(view_->Bool(section, "HC", result->HC()));
+    result->SetHR(view_->Bool(section, "HR", result->HR()));
+    result->SetIO(view_->Bool(section, "IO", result->IO()));
+  }
+}
+
+// --- reading: correlations
+
+void TSMUIO::ReadPairs(std::string_view section, std::string_view prefix,
+                       std::vector<TSourceCorrelation>& pairs) {
+  const TStrings* lines = view_->Lines(section);
+  if (lines == nullptr) return;
+  const std::vector<std::string>& names = ComponentNames();
+  const long long n = static_cast<long long>(names.size());
+  for (const std::string& line : *lines) {
+    if (!AnsiStartsText(prefix, line)) continue;
+    // "<prefix>a,b]=text"
+    std::string rest = line.substr(prefix.size());
+    const size_t close = rest.find("]=");
+    if (close == std::string::npos) continue;
+    rest.replace(close, 2, ",");
+    bool bad = false;
+    const int a = NextIntArgument(rest, bad);
+    const int b = bad ? 0 : NextIntArgument(rest, bad);
+    if (bad) continue;
+    if (a < 0 || a >= n) Damaged("1: Fatal Error: Symbol " + std::to_string(a) + " does not exist!");
+    if (b < 0 || b >= n) Damaged("2: Fatal Error: Symbol " + std::to_string(b) + " does not exist!");
+    std::string text;
+    try {
+      text = DecodeLiteral(rest);
+    } catch (const ECommonError&) {
+      continue;
+    }
+    pairs.push_back({names[static_cast<size_t>(a)], names[static_cast<size_t>(b)], text});
+  }
+}
+
+std::vector<TSourceCorrelation> TSMUIO::ReadCorrelations(bool calculated) {
+  std::vector<TSourceCorrelation> pairs;
+  ReadPairs(kCorrelations, "Coefficient[", pairs);
+  if (calculated && view_->Has(kCalCorr, "CNT")) ReadPairs(kCalCorr, "R[", pairs);
+  return pairs;
+}
+
+std::vector<std::string> TSMUIO::ReadCorrelationDescription() {
+  return ReadStoredLines(kCorrelations, kDescription, true);
+}
+
+// --- reading: pictures and diagrams
+
+std::optional<std::string> TSMUIO::PictureBytes(const std::string& section,
+                                                std::string_view suffix) {
+  const std::string data = view_->String(section, "PictureData" + std::string(suffix));
+  const std::string format = view_->String(section, "PictureFormat" + std::string(suffix));
+  const std::string coding =
+      view_->String(section, "PictureCoding" + std::string(suffix), "BASE64");
+  const bool base64 = AnsiSameText(coding, "BASE64");
+  const TStrings* lines = data.empty() ? nullptr : view_->Lines(data);
+  if (format.empty() || lines == nullptr || lines->empty() ||
+      (!base64 && !AnsiSameText(coding, "BASE91"))) {
+    return std::nullopt;
+  }
+  const int size = view_->Integer(section, "PictureDataSize" + std::string(suffix), 0);
+  if (size <= 0) return std::nullopt;
+  std::string text;
+  for (const std::string& line : *lines) text += line;
+  std::optional<std::string> bytes = base64 ? DecodeBase64(text) : DecodeBase91(text);
+  if (!bytes || bytes->size() < static_cast<size_t>(size)) {
+    ModelMessages().ShowMessage(kMsgPictureDamaged, data);
+    return std::nullopt;
+  }
+  bytes->resize(static_cast<size_t>(size));
+  return bytes;
+}
+
+void TSMUIO::ReadImages(TMBaseWithImages& owner, const std::string& section) {
+  // Without any picture key the object has no pictures (the count would default to one).
+  if (!view_->Has(section, "PictureCount") && !view_->Has(section, "PictureData") &&
+      !view_->Has(section, "PictureCaption") && !view_->Has(section, "DCount")) {
+    return;
+  }
+  const int count = BoundedCount(section, "PictureCount", 1, TImageCollection::kMaxImages);
+  for (int k = 0; k < count; ++k) {
+    const std::string suffix = k == 0 ? std::string() : std::to_string(k);
+    TImageItem& item = *owner.Image(k);
+    item.Caption().SetText(view_->String(section, "PictureCaption" + suffix));
+    item.DisplayHeight = view_->Integer(section, "PictureHeight" + suffix, 1000);
+    item.DisplayWidth = view_->Integer(section, "PictureWidth" + suffix, 1000);
+    item.FitArea = view_->Bool(section, "PictureFA" + suffix, true);
+    item.Alignment = view_->Integer(section, "PictureAlignment" + suffix, 2);
+    if (std::optional<std::string> bytes = PictureBytes(section, suffix)) {
+      item.Picture().Load(view_->String(section, "PictureFormat" + suffix), std::move(*bytes));
+    }
+  }
+  const int descriptions = BoundedCount(section, "DCount", 1, TImageCollection::kMaxImages);
+  for (int j = 1; j <= descriptions; ++j) {
+    const std::string key = "D" + std::to_string(j);
+    if (view_->Has(section, key)) *owner.ImageNotes(j - 1) = ReadStoredLines(section, key, false);
+  }
+}
+
+void TSMUIO::ReadModelImages(TMBaseWithImages& model) {
+  ReadImages(model, std::string(kTitle));
+}
+
+std::vector<TKeptSection> TSMUIO::ReadDiagrams() {
+  std::vector<TKeptSection> diagrams;
+  const int n = BoundedCount(kDiagrams, "Count", 0, 1 << 16);
+  for (int i = 0; i < n; ++i) {
+    const std::string name = view_->String(kDiagrams, Indexed("Details", i));
+    const TStrings* lines = name.empty() ? nullptr : view_->Lines(name);
+    diagrams.push_back({lines != nullptr ? *lines : TStrings()});
+  }
+  return diagrams;
+}
+
+// --- writing
+
+void TSMUIO::Plain(std::string_view section, std::string_view key, std::string_view text) {
+  write_cfg_->AppendString(section, key, PlainValue(text));
+}
+
+void TSMUIO::Quoted(std::string_view section, std::string_view key, std::string_view text) {
+  write_cfg_->AppendString(section, key, QuoteLiteral(text));
+}
+
+void TSMUIO::Integer(std::string_view section, std::string_view key, int value) {
+  write_cfg_->AppendString(section, key, std::to_string(value));
+}
+
+void TSMUIO::Bool(std::string_view section, std::string_view key, bool value) {
+  write_cfg_->AppendString(section, key, value ? "1" : "0");
+}
+
+void TSMUIO::Number(std::string_view section, std::string_view key, const TValueObj& value) {
+  write_cfg_->AppendString(section, key,
+                           value.HasValue() && !value.IsNotValid()
+                               ? FormatExtended(value.GetValue())
+                               : std::string());
+}
+
+void TSMUIO::WriteStoredLines(std::string_view section, std::string_view key,
+                              const std::vector<std::string>& text_lines) {
+  const std::vector<std::string> stored = WrapStoredLines(text_lines);
+  Integer(section, key, static_cast<int>(stored.size()));
+  for (size_t i = 0; i < stored.size(); ++i) {
+    Quoted(section, Indexed(key, static_cast<long long>(i)), stored[i]);
+  }
+}
+
+void TSMUIO::MarkVersion4() {
+  write_cfg_->WriteString(kHeader, "ver", "4");
+}
+
+void TSMUIO::WriteHeader(const TModelHeader& h) {
+  Plain(kHeader, "Format", h.Tabular ? "TAB" : "SMU");
+  Plain(kHeader, "ver", "3");
+  Plain(kHeader, "appl", kWriterName);
+  Bool(kHeader, "MR", h.MultipleResults);
+  Bool(kHeader, "SUR", h.StdUncRel);
+  Bool(kHeader, "SUP", h.StdUncPC);
+  Bool(kHeader, "UIP", h.UncIndexIP);
+  Bool(kHeader, "UCR", h.UcontRel);
+  Integer(kHeader, "status", h.Status & 0x7F);
+  Bool(kHeader, "FUEB", h.SameExponent);
+}
+
+void TSMUIO::WriteInfo(const TModelInfo& info, const std::vector<std::string>& description) {
+  Quoted(kTitle, "Title", info.Title);
+  Quoted(kTitle, "Ref", info.Reference);
+  Quoted(kTitle, "Date", info.Date ? DateText(*info.Date) : std::string("-"));
+  Quoted(kTitle, "Version", info.Version);
+  Quoted(kTitle, "Author", info.Author);
+  WriteStoredLines(kTitle, kDescription, description);
+}
+
+void TSMUIO::WriteEquations(const std::vector<std::string>& lines, bool ce) {
+  Integer(kModel, "Model", static_cast<int>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Quoted(kModel, Indexed("Model", static_cast<long long>(i)), lines[i]);
+  }
+  Bool(kModel, "CE", ce);
+}
+
+int TSMUIO::ComponentIndex(const TCustomSymbol* q) const {
+  const auto it = component_index_.find(q);
+  return it == component_index_.end() ? -1 : it->second;
+}
+
+void TSMUIO::WriteComponents(const TSymbolCollection& quantities, int comp_order) {
+  component_index_.clear();
+  Integer(kComponents, "CompOrder", comp_order & 0x7F);
+  Integer(kComponents, "Comp", quantities.Count());
+  for (int i = 0; i < quantities.Count(); ++i) {
+    const TCustomSymbol* q = quantities.Symbol(i);
+    component_index_.emplace(q, i);
+    Plain(kComponents, Indexed("Comp", i), q->Name());
+  }
+  for (int i = 0; i < quantities.Count(); ++i) {
+    WriteComponent(ComponentSection(i), *quantities.Symbol(i));
+  }
+}
+
+void TSMUIO::WriteComponent(const std::string& section, TCustomSymbol& q) {
+  Plain(section, "Type", TypeInfo(q.TypeIndex()).FileName);
+  Quoted(section, "Definition", q.Definition());
+  Quoted(section, "Unit", q.Unit());
+  WriteStoredLines(section, kDescription, q.Description());
+  for (std::string_view key : ValueKeys(q.TypeIndex())) {
+    if (TValueObj* value = EnteredValue(q, key)) Plain(section, key, value->GetText());
+  }
+  TCustomTypeObj& type = q.TypeObj();
+  const auto* bayes = dynamic_cast<const TInpSymType*>(&type);
+  const bool bayesian = bayes != nullptr && bayes->IsBayesian();
+  if (auto* type_a = q.TypeAs<TTypeA>()) {
+    Integer(section, "Reading", type_a->ReadingCount());
+    for (int i = 0; i < type_a->ReadingCount(); ++i) {
+      Plain(section, Indexed("Reading", i), type_a->Readings(i).GetText());
+    }
+    Integer(section, "Mode", type_a->Mode());
+    write_cfg_->AppendString(section, "MinObs", FormatExtended(type_a->ObservationCount()));
+    if (bayesian) Integer(section, "BDID", bayes->VarConvTableID());
+    return;
+  }
+  if (q.TypeIndex() == tiTypAExpSum || q.TypeIndex() == tiTypABaySum) {
+    if (bayesian) Integer(section, "BDID", bayes->VarConvTableID());
+    return;
+  }
+  if (auto* import = dynamic_cast<TImport*>(&type)) {
+    if (auto* source = dynamic_cast<TImportSMU*>(import)) {
+      Plain(section, "Source", StoredPath(import->FileName()));
+      Plain(section, "Symbol", source->SourceName());
+      const TFileNameItemObj* item = source->FileItem();
+      if (item != nullptr && item->FileTime() != NeverFileTime()) {
+        Plain(section, "Update", DateTimeText(item->FileTime()));
+      }
+      Integer(section, "DID", source->DataID);
+    }
+    Bool(section, "AbsLoc", import->AbsolutePath());
+    Number(section, "Vnom", q.Value());
+    Number(section, "Ustd", q.Uncertainty());
+    Number(section, "Neff", q.Dof());
+    if (auto* sheet = dynamic_cast<TImportEx*>(import)) {
+      Plain(section, "Workbook", StoredPath(import->FileName()));
+      Plain(section, "Worksheet", sheet->Worksheet());
+      Plain(section, "ValueCell", sheet->ValueCell());
+      Plain(section, "StdUncCell", sheet->UncertaintyCell());
+      Plain(section, "DoFCell", sheet->DofCell());
+    }
+    return;
+  }
+  if (auto* result = dynamic_cast<TCustomResult*>(&type)) {
+    Plain(section, "NomUnit", "");
+    Plain(section, "UncUnit", "");
+    Integer(section, "CovID", result->CovID());
+    Integer(section, "UncID", result->UncID());
+    Number(section, "Vnom", q.Value());
+    Number(section, "Ustd", q.Uncertainty());
+    Number(section, "Neff", q.Dof());
+    Bool(section, "HB", result->HB());
+    Bool(section, "HC", result->HC());
+    Bool(section, "HR", result->HR());
+    Bool(section, "IO", result->IO());
+  }
+}
+
+void TSMUIO::WriteCorrelations(const std::vector<TIOCorrelation>& pairs,
+                               const std::vector<std::string>& description) {
+  write_cfg_->EraseSection(kCorrelations);
+  for (const TIOCorrelation& pair : pairs) {
+    const int a = ComponentIndex(pair.First);
+    const int b = ComponentIndex(pair.Second);
+    if (a < 0 || b < 0 || a == b || pair.Text.empty()) continue;
+    Plain(kCorrelations, "Coefficient[" + std::to_string(a) + "," + std::to_string(b) + "]",
+          pair.Text);
+  }
+  const std::vector<std::string> stored = WrapStoredLines(description);
+  if (!stored.empty() || write_cfg_->SectionExists(kCorrelations)) {
+    WriteStoredLines(kCorrelations, kDescription, description);
+  }
+}
+
+void TSMUIO::WriteCTC(bool ctc) {
+  Bool(kModel, "CTC", ctc);
+}
+
+void TSMUIO::WriteCalculatedCorrelations(const std::vector<TIOCorrelation>& pairs) {
+  write_cfg_->EraseSection(kCalCorr);
+  Integer(kCalCorr, "CNT", 0);
+  int count = 0;
+  for (const TIOCorrelation& pair : pairs) {
+    const int a = ComponentIndex(pair.First);
+    const int b = ComponentIndex(pair.Second);
+    if (a < 0 || b < 0 || a == b || pair.Text.empty()) continue;
+    Plain(kCalCorr, "R[" + std::to_string(a) + "," + std::to_string(b) + "]", pair.Text);
+    ++count;
+  }
+  write_cfg_->WriteString(kCalCorr, "CNT", std::to_string(count));
+}
+
+void TSMUIO::WriteExpert(const TExpertSettings& expert) {
+  if (!expert.Name.empty()) Plain(kHeader, "StartExpert", expert.Name);
+  if (!expert.Params.empty()) {
+    Integer(kHeader, "ExpertParams", static_cast<int>(expert.Params.size()));
+    for (size_t i = 0; i < expert.Params.size(); ++i) {
+      Quoted(kHeader, Indexed("ExpertParams", static_cast<long long>(i)), expert.Params[i]);
+    }
+  }
+  if (expert.View >= 0) Integer(kHeader, "SV", expert.View);
+  if (expert.SubPage >= 0) Integer(kHeader, "SP", expert.SubPage);
+}
+
+void TSMUIO::WriteDiagrams(const std::vector<TKeptSection>& diagrams) {
+  if (NoPictures || diagrams.empty()) return;
+  Integer(kDiagrams, "Count", static_cast<int>(diagrams.size()));
+  for (size_t i = 0; i < diagrams.size(); ++i) {
+    const std::string name = "Diagram " + std::to_string(i + 1);
+    Quoted(kDiagrams, Indexed("Details", static_cast<long long>(i)), name);
+    write_cfg_->WriteSectionLines(name, diagrams[i].Lines);
+  }
+  MarkVersion4();
+}
+
+void TSMUIO::WriteImages(TMBaseWithImages& owner, const std::string& section) {
+  if (NoPictures) return;
+  // Items after the last one that holds anything are not written.
+  int count = 0;
+  for (int k = 0; k < owner.ImageCount(); ++k) {
+    const TImageItem& item = *owner.Image(k);
+    if (!item.Picture().Empty() || !item.Caption().Text().empty() || !item.Notes().empty()) {
+      count = k + 1;
+    }
+  }
+  if (count == 0) return;
+  Integer(section, "PictureCount", count);
+  for (int k = 0; k < count; ++k) {
+    const std::string suffix = k == 0 ? std::string() : std::to_string(k);
+    TImageItem& item = *owner.Image(k);
+    if (!item.Caption().Text().empty()) Quoted(section, "PictureCaption" + suffix, item.Caption().Text());
+    if (item.Picture().Empty()) continue;
+    const std::string data = "Picture " + std::to_string(++picture_number_);
+    const std::string& bytes = item.Picture().Save();
+    Integer(section, "PictureHeight" + suffix, item.DisplayHeight);
+    Integer(section, "PictureWidth" + suffix, item.DisplayWidth);
+    Bool(section, "PictureFA" + suffix, item.FitArea);
+    Quoted(section, "PictureFormat" + suffix, item.Picture().KindName());
+    Quoted(section, "PictureData" + suffix, data);
+    Plain(section, "PictureCoding" + suffix, "BASE64");
+    Integer(section, "PictureAlignment" + suffix, item.Alignment);
+    Integer(section, "PictureDataSize" + suffix, static_cast<int>(bytes.size()));
+    write_cfg_->WriteSectionLines(data, Base64Lines(bytes));
+  }
+  Integer(section, "DCount", count);
+  for (int j = 1; j <= count; ++j) {
+    const std::vector<std::string>& notes = owner.Image(j - 1)->Notes();
+    if (!notes.empty()) WriteStoredLines(section, "D" + std::to_string(j), notes);
+  }
+  MarkVersion4();
+}
+
+void TSMUIO::WriteModelImages(TMBaseWithImages& model) {
+  WriteImages(model, std::string(kTitle));
+}
+
+void TSMUIO::WriteComponentImages(const TSymbolCollection& quantities) {
+  for (int i = 0; i < quantities.Count(); ++i) {
+    WriteImages(*quantities.Symbol(i), ComponentSection(i));
+  }
+}
+
+void TSMUIO::Commit() {
+  if (!write_cfg_ || committed_) return;
+  try {
+    write_cfg_->SetModified(true);
+    write_cfg_->UpdateFile();
+  } catch (...) {
+    // The object must not try again when it is destroyed.
+    write_cfg_->SetModified(false);
+    throw;
+  }
+  committed_ = true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,132 @@
+#include "persistence/SourceFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "lib/Exceptions.h"
+#include "lib/LibErrors.h"
+#include "lib/SafeFile.h"
+#include "lib/Trace.h"
+#include "model/Symbol.h"
+#include "persistence/CfgView.h"
+#include "persistence/ModelIO.h"
+#include "persistence/PersistenceErrors.h"
+
+namespace tarvik {
+namespace {
+
+std::string RealPath(const std::string& file_name) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::canonical(file_name, ec);
+  if (!ec) return path.string();
+  path = std::filesystem::absolute(file_name, ec);
+  return (ec ? std::filesystem::path(file_name) : path).lexically_normal().string();
+}
+
+}  // namespace
+
+TFileStamp FileStampOf(const std::string& file_name) {
+  TFileStamp stamp;
+  struct stat st {};
+  if (::stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.Exists = true;
+  stamp.Size = static_cast<std::uintmax_t>(st.st_size);
+  stamp.Inode = static_cast<std::uintmax_t>(st.st_ino);
+  std::error_code ec;
+  stamp.Modified = std::filesystem::last_write_time(file_name, ec);
+  return stamp;
+}
+
+// --- TImpMUTFile
+
+TImpMUTFile::TImpMUTFile(std::string real_path, TFileStamp stamp) : stamp_(stamp) {
+  if (!stamp.Exists) return;
+  std::string bytes;
+  switch (ReadWholeFile(real_path, bytes, kMaxCfgFileSize)) {
+    case TReadResult::Ok:
+      break;
+    case TReadResult::Missing:
+      stamp_.Exists = false;
+      return;
+    case TReadResult::Unreadable:
+      throw ECommonError(kErrFileRead, real_path);
+    case TReadResult::TooLarge:
+      throw ECommonError(kErrFileTooLarge, real_path);
+  }
+  try {
+    LoadFromBytes(bytes);
+  } catch (const ECommonError& e) {
+    throw ECommonError(e.Number(), real_path);
+  }
+}
+
+// --- TSourceFileCache
+
+TImpFile TSourceFileCache::Open(const std::string& file_name) {
+  const std::string key = RealPath(file_name);
+  const TFileStamp stamp = FileStampOf(key);
+  TEntry* entry = nullptr;
+  for (auto& [path, e] : entries_) {
+    if (path == key) entry = &e;
+  }
+  if (entry == nullptr || entry->file->Stamp() != stamp) {
+    auto fresh = std::make_shared<const TImpMUTFile>(key, stamp);
+    ++loads_;
+    trace::Log(trace::kCollections, "Source file read: " + key);
+    if (entry == nullptr) {
+      entries_.push_back({key, TEntry{std::move(fresh)}});
+      entry = &entries_.back().second;
+    } else {
+      entry->file = std::move(fresh);
+    }
+  }
+  TImpFile file{entry->file, key, std::nullopt};
+  if (stamp.Exists) {
+    file.Time = std::chrono::floor<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(stamp.Modified));
+  }
+  return file;
+}
+
+void TSourceFileCache::Clear() {
+  entries_.clear();
+}
+
+TSourceFileCache& SourceFileCache() {
+  static TSourceFileCache cache;
+  return cache;
+}
+
+// --- reading a source model
+
+void TCachedSourceReader::ReadSourceModel(const std::string& file_name, TSourceModel& into) {
+  const TImpFile file = SourceFileCache().Open(file_name);
+  if (!file.File->Stamp().Exists) return;
+  std::unique_ptr<TSMUIO> io = TSMUIO::OpenRead(file.File, file.RealPath, file.Time);
+  into.Title = io->ReadInfo().Title;
+  into.Description = io->ReadDescription();
+  io->ReadComponents(*into.Quantities, nullptr);
+  into.Correlations = io->ReadCorrelations(true);
+}
+
+std::vector<std::string> QuantityNamesOfFile(const std::string& file_name) {
+  if (!FileStampOf(file_name).Exists) throw EUncertError(kErrModelFileMissing, file_name);
+  const TCustomCfgFile cfg(file_name);
+  const TCfgView view(cfg);
+  const int version = view.Integer("Header", "ver", 0);
+  if (version > kMaxModelFormatVersion) {
+    throw ECommonError(kErrNewerFormat, std::to_string(version));
+  }
+  const TStrings* lines = view.Lines("Components");
+  const int room = lines != nullptr ? static_cast<int>(lines->size()) : 0;
+  const int n = std::clamp(view.Integer("Components", "Comp", 0), 0, room);
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    names.push_back(view.String("Components", "Comp[" + std::to_string(i) + "]"));
+  }
+  return names;
+}
+
+}  // namespace tarvik
