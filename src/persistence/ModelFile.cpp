@@ -13,6 +13,9 @@
 namespace tarvik {
 namespace {
 
+// "Too many results" of the equation compiler.
+constexpr int kErrTooManyResults = 135;
+
 // Relative names of imports are resolved against the model file, so it is kept absolute.
 std::string AbsoluteFile(const std::string& file_name) {
   if (file_name.empty()) return file_name;
@@ -67,6 +70,48 @@ std::vector<std::string> CorrelationDescription(TCustomModel&) {
   return {};
 }
 
+// Whether every symbol of the compiled equations has a quantity of its kind (quantities the
+// equations do not use may stay: a file keeps what it holds).
+bool QuantitiesMatch(TCustomModel& model) {
+  const TEqu& sys = model.Equations().System();
+  for (int s = 0; s < sys.SymbolCount(); ++s) {
+    const int kind = sys.Symbol(s).kind;
+    if (kind != kSymResult && kind != kSymInterim && kind != kSymInput) continue;
+    const TCustomSymbol* q = model.Find(sys.SymbolName(s));
+    if (q == nullptr || (kind == kSymResult) != q->IsResult() ||
+        (kind == kSymInterim) != q->IsInterimResult()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Compiles the equations read. Quantities that do not fit them (a file written by hand) are
+// brought in line by an analysis; otherwise the quantities stay exactly as read.
+void CompileLoaded(TCustomModel& model) {
+  TEquCollection& equations = model.Equations();
+  equations.SetMaxResults(model.MultipleResults() ? 1000 : 1);
+  try {
+    equations.Compile();
+  } catch (const ECommonError& e) {
+    if (e.Number() != kErrTooManyResults || model.MultipleResults()) throw;
+    model.SetMultipleResults(true);
+    equations.Compile();
+  }
+  if (!QuantitiesMatch(model)) {
+    model.Analyse();
+    return;
+  }
+  const TEqu& sys = equations.System();
+  for (int i = 0; i < model.Quantities().Count(); ++i) {
+    TCustomSymbol& q = *model.Quantities().Symbol(i);
+    q.SetEquationIndex(sys.IndexOfSymbol(q.Name()));
+  }
+  model.SetNeedsAnalysis(false);
+  model.Sort();
+  model.SetListsDirty();
+}
+
 void ReadModel(TCustomModel& model, TSMUIO& io) {
   const TModelHeader header = io.ReadHeader();
   model.Tabular = header.Tabular;
@@ -97,7 +142,7 @@ void ReadModel(TCustomModel& model, TSMUIO& io) {
     model.Analyse();
   } else if (header.Status <= 2) {
     try {
-      model.Analyse();
+      CompileLoaded(model);
     } catch (const ECommonError&) {
       // Equations that do not compile are the user's to mend; the model loads as it is.
       model.SetNeedsAnalysis(true);

@@ -91,6 +91,7 @@ TImpFile TSourceFileCache::Open(const std::string& file_name) {
 
 void TSourceFileCache::Clear() {
   entries_.clear();
+  loads_ = 0;
 }
 
 TSourceFileCache& SourceFileCache() {

@@ -51,6 +51,7 @@ class TSourceFileCache {
   // How many times files were read (for tests and the debug output).
   int Loads() const { return loads_; }
   int Count() const { return static_cast<int>(entries_.size()); }
+  // Forgets every file (and the count of reads).
   void Clear();
 
  private:

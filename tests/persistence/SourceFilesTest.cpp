@@ -1,0 +1,142 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/FileRefs.h"
+#include "persistence/PersistenceErrors.h"
+#include "persistence/PersistenceTestSupport.h"
+#include "persistence/SourceFiles.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kSource =
+    "[Header]\nver=3\n[Title]\nTitle='Source'\nDescription=1\nDescription[0]='Stored results.'\n"
+    "[Components]\nComp=3\nComp[0]=y\nComp[1]=x\nComp[2]=cell\n"
+    "[COMP 0]\nType=Result\nUnit='kg'\nVnom=3\nUstd=0.4\nNeff=12\n"
+    "[COMP 1]\nType=TypBRectang\nUnit='kg'\nVnom=2\nHlim=0.3\n"
+    "[COMP 2]\nType=ImportExcel\n"
+    "[Correlations]\nCoefficient[1,2]=0.2\n"
+    "[CalCorr]\nCNT=1\nR[0,1]=0.75\n";
+
+class SourceFiles : public ::testing::Test {
+ protected:
+  SourceFiles() {
+    SourceFileCache().Clear();
+    SetSourceModelReader(&reader_);
+  }
+  ~SourceFiles() override {
+    SetSourceModelReader(nullptr);
+    SourceFileCache().Clear();
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+
+  test::TempDir dir_;
+  TCachedSourceReader reader_;
+};
+
+TEST_F(SourceFiles, OneFileIsReadOnceAndAgainOnlyWhenItChanged) {
+  fs::create_directory(dir_ / "sub");
+  test::WriteFileBytes(File("s.SMU"), kSource);
+  TSourceFileCache& cache = SourceFileCache();
+  cache.Open(File("s.SMU"));
+  cache.Open(File("sub/../s.SMU"));
+  EXPECT_EQ(cache.Count(), 1);
+  EXPECT_EQ(cache.Loads(), 1);
+
+  test::WriteFileBytes(File("s.SMU"), std::string(kSource) + "[More]\n");
+  cache.Open(File("s.SMU"));
+  EXPECT_EQ(cache.Loads(), 2);
+  cache.Open(File("s.SMU"));
+  EXPECT_EQ(cache.Loads(), 2);
+}
+
+// Names differing in case are different files here.
+TEST_F(SourceFiles, LetterCaseNamesAnotherFile) {
+  test::WriteFileBytes(File("s.SMU"), kSource);
+  test::WriteFileBytes(File("S.SMU"), "[Header]\nver=3\n[Title]\nTitle='Other'\n");
+  TSourceModel lower;
+  TSourceModel upper;
+  reader_.ReadSourceModel(File("s.SMU"), lower);
+  reader_.ReadSourceModel(File("S.SMU"), upper);
+  EXPECT_EQ(lower.Title, "Source");
+  EXPECT_EQ(upper.Title, "Other");
+  EXPECT_EQ(SourceFileCache().Count(), 2);
+}
+
+TEST_F(SourceFiles, SourceModelHoldsQuantitiesAndResultCorrelations) {
+  test::WriteFileBytes(File("s.SMU"), kSource);
+  TSourceModel source;
+  reader_.ReadSourceModel(File("s.SMU"), source);
+  EXPECT_EQ(source.Description, std::vector<std::string>{"Stored results."});
+  ASSERT_EQ(source.Quantities->Count(), 3);
+  TCustomSymbol& y = *source.Quantities->Find("y");
+  EXPECT_EQ(y.Unit(), "kg");
+  EXPECT_NEAR(static_cast<double>(y.Uncertainty().GetValue()), 0.4, 1e-15);
+  EXPECT_EQ(y.Dof().GetValue(), 12);
+  ASSERT_EQ(source.Correlations.size(), 2u);
+  EXPECT_EQ(source.Correlations[0].First, "x");
+  EXPECT_EQ(source.Correlations[0].Second, "cell");
+  EXPECT_EQ(source.Correlations[1].Text, "0.75");
+
+  TSourceModel missing;
+  reader_.ReadSourceModel(File("none.SMU"), missing);
+  EXPECT_EQ(missing.Quantities->Count(), 0);
+
+  test::WriteFileBytes(File("new.SMU"), "[Header]\nver=7\n");
+  EXPECT_EQ(test::ErrorNumberOf([&] { reader_.ReadSourceModel(File("new.SMU"), missing); }),
+            kErrNewerFormat);
+}
+
+// A model in a subfolder takes a quantity of a file one folder up, named relative to itself.
+TEST_F(SourceFiles, RelativeSourceIsResolvedAgainstTheModelFile) {
+  fs::create_directory(dir_ / "sub");
+  test::WriteFileBytes(File("s.SMU"), kSource);
+  test::WriteFileBytes(File("sub/m.SMU"),
+                       "[Header]\nver=3\n[Model]\nModel=1\nModel[0]='z = 2*v'\n"
+                       "[Components]\nComp=2\nComp[0]=z\nComp[1]=v\n"
+                       "[COMP 0]\nType=Result\n"
+                       "[COMP 1]\nType=Import\nUnit='kg'\nSource=..\\s.SMU\nSymbol=y\nAbsLoc=0\n"
+                       "Vnom=99\n");
+  auto m = test::Loaded(File("sub/m.SMU"));
+  TCustomSymbol& v = *m->Find("v");
+  auto& import = *v.TypeAs<TImportSMU>();
+  ASSERT_TRUE(import.Usable());
+  EXPECT_EQ(import.FileItem()->FullName(), File("s.SMU"));
+  // The stored 99 gave way to the source's value once the file was read.
+  EXPECT_EQ(v.Value().GetValue(), 3);
+  EXPECT_NEAR(static_cast<double>(v.Uncertainty().GetValue()), 0.4, 1e-15);
+
+  // Saved elsewhere, the source is named relative to the new place.
+  fs::create_directories(dir_ / "a" / "b");
+  SaveModel(*m, File("a/b/m2.SMU"));
+  auto again = test::Loaded(File("a/b/m2.SMU"));
+  EXPECT_EQ(again->Find("v")->TypeAs<TImportSMU>()->FileItem()->FullName(), File("s.SMU"));
+}
+
+// Without the source file the values stored with the import stay.
+TEST_F(SourceFiles, MissingSourceKeepsStoredValues) {
+  test::WriteFileBytes(File("m.SMU"),
+                       "[Header]\nver=3\n[Components]\nComp=1\nComp[0]=v\n"
+                       "[COMP 0]\nType=Import\nSource=gone.SMU\nSymbol=y\nVnom=99\nUstd=0.5\n"
+                       "Neff=8\n");
+  auto m = test::Loaded(File("m.SMU"));
+  EXPECT_EQ(m->Find("v")->Value().GetValue(), 99);
+  EXPECT_EQ(m->Find("v")->Dof().GetValue(), 8);
+}
+
+TEST_F(SourceFiles, QuantityNamesOfAnotherFile) {
+  test::WriteFileBytes(File("s.SMU"), kSource);
+  EXPECT_EQ(QuantityNamesOfFile(File("s.SMU")), (std::vector<std::string>{"y", "x", "cell"}));
+  EXPECT_EQ(test::ErrorNumberOf([&] { QuantityNamesOfFile(File("none.SMU")); }),
+            kErrModelFileMissing);
+  test::WriteFileBytes(File("new.SMU"), "[Header]\nver=5\n");
+  EXPECT_EQ(test::ErrorNumberOf([&] { QuantityNamesOfFile(File("new.SMU")); }), kErrNewerFormat);
+}
+
+}  // namespace
+}  // namespace tarvik
