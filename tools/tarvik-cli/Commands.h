@@ -1,0 +1,11 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// The subcommands of tarvik-cli; each lives in a file of its own and registers itself here.
+namespace tarvik::cli {
+
+void AddInfoCommand(CLI::App& app);
+void AddSaveCommand(CLI::App& app);
+
+}  // namespace tarvik::cli
