@@ -88,8 +88,8 @@ TEST_F(Templates, FolderAndDefaultTemplateFromSettings) {
     EXPECT_EQ(TemplateFolder(), "");
   }
   {
-    ScopedMainConfig settings("[Config]\nTemplDir=" + dir_.path().string() + "\nDefaultFile=" +
-                              (dir_ / "a.SMT").string() + "\n");
+    ScopedMainConfig settings("[Config]\nTemplDir=" + dir_.path().string() +
+                              "\nDefaultFile=" + (dir_ / "a.SMT").string() + "\n");
     EXPECT_EQ(TemplateFolder(), dir_.path().string());
     TCustomModel fresh;
     EXPECT_TRUE(LoadDefaultTemplate(fresh));
@@ -100,6 +100,15 @@ TEST_F(Templates, FolderAndDefaultTemplateFromSettings) {
     TCustomModel fresh;
     EXPECT_FALSE(LoadDefaultTemplate(fresh));
   }
+}
+
+// The shipped default template opens as an empty model, dated today.
+TEST_F(Templates, ShippedDefaultTemplateOpens) {
+  TCustomModel fresh;
+  LoadTemplate(fresh, (test::ProgramDir() / "etc" / "default.SMT").string());
+  EXPECT_TRUE(fresh.FileName().empty());
+  EXPECT_EQ(fresh.Quantities().Count(), 0);
+  EXPECT_TRUE(fresh.Info().Date.has_value());
 }
 
 TEST_F(Templates, AutomaticBackupsAreNumberedPerDay) {
