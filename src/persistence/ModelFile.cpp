@@ -5,9 +5,14 @@
 #include <filesystem>
 
 #include "lib/CfgFile.h"
+#include "lib/CfgValues.h"
 #include "lib/Exceptions.h"
+#include "model/Budget.h"
+#include "model/CorrTable.h"
 #include "model/Model.h"
 #include "model/ModelErrors.h"
+#include "model/ResultType.h"
+#include "model/Symbol.h"
 #include "persistence/ModelIO.h"
 
 namespace tarvik {
@@ -54,20 +59,61 @@ std::vector<std::string> EquationLines(TEquCollection& equations) {
   return lines;
 }
 
-// Correlations between quantities of the model, by names as the file has them.
-void ApplyCorrelations(TCustomModel&, const std::vector<TSourceCorrelation>&,
-                       const std::vector<std::string>&) {}
-
-std::vector<TIOCorrelation> InputCorrelations(TCustomModel&) {
-  return {};
+// Correlations between quantities of the model, by names as the file has them. A pair that
+// names a quantity the model does not have, or a text that is no coefficient, is left out.
+void ApplyCorrelations(TCustomModel& model, const std::vector<TSourceCorrelation>& pairs,
+                       const std::vector<std::string>& description) {
+  TCorrTable& table = model.InputCorr();
+  for (const TSourceCorrelation& pair : pairs) {
+    const TCustomSymbol* a = model.Find(pair.First);
+    const TCustomSymbol* b = model.Find(pair.Second);
+    if (a == nullptr || b == nullptr || a == b) continue;
+    try {
+      table.SetText(a->ID(), b->ID(), pair.Text, false);
+    } catch (const ECommonError&) {
+    }
+  }
+  table.Description = description;
 }
 
-std::vector<TIOCorrelation> CalculatedCorrelations(TCustomModel&) {
-  return {};
+// The entered coefficients; those taken over from source files are taken over again.
+std::vector<TIOCorrelation> InputCorrelations(TCustomModel& model) {
+  std::vector<TIOCorrelation> pairs;
+  for (TCorrTabEntry* entry : model.InputCorr().Entries()) {
+    if (entry->Derived) continue;
+    const TCustomSymbol* a = model.Quantities().FindID(entry->FirstID());
+    const TCustomSymbol* b = model.Quantities().FindID(entry->SecondID());
+    if (a == nullptr || b == nullptr) continue;
+    pairs.push_back({a, b, entry->GetText()});
+  }
+  return pairs;
 }
 
-std::vector<std::string> CorrelationDescription(TCustomModel&) {
-  return {};
+// The results' correlations of the last budget, then each result's correlations with its
+// inputs: what a model that takes the results over needs of them.
+std::vector<TIOCorrelation> CalculatedCorrelations(TCustomModel& model) {
+  std::vector<TIOCorrelation> pairs;
+  const auto add = [&](const TCustomSymbol* a, const TCustomSymbol* b, const TValueObj& r) {
+    if (a != nullptr && b != nullptr && a != b && r.HasValue() && !r.IsNotValid()) {
+      pairs.push_back({a, b, FormatExtended(r.GetValue())});
+    }
+  };
+  for (TCorrTabEntry* entry : model.ResultCorr().Entries()) {
+    add(model.Quantities().FindID(entry->FirstID()), model.Quantities().FindID(entry->SecondID()),
+        *entry);
+  }
+  for (TCustomSymbol* y : model.ResultList()) {
+    const auto* result = y->TypeAs<TCustomResult>();
+    for (int i = 0; i < result->Correlations.Count(); ++i) {
+      const TValueObj* r = result->Correlations.Value(i);
+      add(y, model.Quantities().FindID(r->OwnerID()), *r);
+    }
+  }
+  return pairs;
+}
+
+std::vector<std::string> CorrelationDescription(TCustomModel& model) {
+  return model.InputCorr().Description;
 }
 
 // Whether every symbol of the compiled equations has a quantity of its kind (quantities the
@@ -193,8 +239,8 @@ void Store(TCustomModel& model, const std::string& file_name, const TSaveOptions
     header.Status = CalculateForSave(model);
     header.SameExponent = model.SameExponent();
 
-    std::unique_ptr<TSMUIO> io = TSMUIO::OpenWrite(full, options.Scrambled,
-                                                   ConfiguredBakExt(options));
+    std::unique_ptr<TSMUIO> io =
+        TSMUIO::OpenWrite(full, options.Scrambled, ConfiguredBakExt(options));
     io->NoPictures = options.NoPictures;
     io->WriteHeader(header);
     io->WriteInfo(model.Info(), model.Description());
@@ -240,8 +286,7 @@ void SaveModel(TCustomModel& model, const std::string& file_name, const TSaveOpt
   Store(model, file_name, options, false);
 }
 
-void SaveModelCopy(TCustomModel& model, const std::string& file_name,
-                   const TSaveOptions& options) {
+void SaveModelCopy(TCustomModel& model, const std::string& file_name, const TSaveOptions& options) {
   Store(model, file_name, options, true);
 }
 
@@ -249,6 +294,8 @@ int CalculateForSave(TCustomModel& model) {
   if (model.NeedsAnalysis()) return 0;
   try {
     model.CalculateAll(false);
+    BudgetRun(model);
+    ResultCorrelations(model);
   } catch (const std::exception&) {
     return 0;
   }
