@@ -3,6 +3,7 @@
 #include "lib/Encoding.h"
 #include "lib/Exceptions.h"
 #include "lib/Settings.h"
+#include "model/BudgetConfig.h"
 #include "model/Model.h"
 #include "model/ModelConfig.h"
 #include "model/PresentationSettings.h"
@@ -16,6 +17,7 @@ void OpenEnvironment() {
   if (settings != nullptr) return;
   AttachModelConfig();
   AttachPresentationSettings();
+  AttachBudgetSettings();
   InitPersistence();
   static TAppSettings instance;
   instance.Open();
@@ -27,6 +29,10 @@ std::unique_ptr<TCustomModel> LoadModelFile(const std::string& file_name) {
   auto model = std::make_unique<TCustomModel>();
   LoadModel(*model, file_name);
   return model;
+}
+
+void AnalyseModel(TCustomModel& model) {
+  if (model.NeedsAnalysis()) model.Analyse();
 }
 
 std::string ErrorLine(const ECommonError& e) {

@@ -16,12 +16,18 @@ namespace tarvik::cli {
 inline constexpr int kExitModelError = 1;
 inline constexpr int kExitUsage = 2;
 
+// A result of the budget without value or uncertainty (its name the argument).
+inline constexpr int kErrBudgetIncomplete = 342;
+
 // Opens the settings and definition files once, with the model settings, the presentation
 // settings and model persistence attached. Raises EFatalError when start-up cannot go on.
 void OpenEnvironment();
 
 // Reads a model file (a name as given on the command line) into a new model.
 std::unique_ptr<TCustomModel> LoadModelFile(const std::string& file_name);
+// Brings the quantities in line with the equations when the file left that to do (equation
+// errors propagate).
+void AnalyseModel(TCustomModel& model);
 
 // A numbered error as the user sees it, in UTF-8; without a text of its own its argument says
 // what.

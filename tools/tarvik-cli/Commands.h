@@ -5,7 +5,9 @@
 // The subcommands of tarvik-cli; each lives in a file of its own and registers itself here.
 namespace tarvik::cli {
 
+void AddBudgetCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddSaveCommand(CLI::App& app);
+void AddUnitsCommand(CLI::App& app);
 
 }  // namespace tarvik::cli

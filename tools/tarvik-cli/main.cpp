@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
       "message on standard error), 2 wrong usage."};
   app.require_subcommand(1);
   app.set_version_flag("--version", "tarvik-cli 0.1.0");
+  cli::AddBudgetCommand(app);
   cli::AddInfoCommand(app);
   cli::AddSaveCommand(app);
+  cli::AddUnitsCommand(app);
 
   try {
     tarvik::InitFoundation();
