@@ -11,10 +11,10 @@
 #include "model/ModelConfig.h"
 #include "model/ModelTestSupport.h"
 #include "persistence/ModelIO.h"
-#include "persistence/PictureCoding.h"
 #include "persistence/PersistenceErrors.h"
-#include "persistence/SourceFiles.h"
 #include "persistence/PersistenceTestSupport.h"
+#include "persistence/PictureCoding.h"
+#include "persistence/SourceFiles.h"
 
 namespace tarvik {
 namespace {
@@ -78,11 +78,10 @@ class ModelFiles : public ::testing::Test {
     auto m = std::make_unique<TCustomModel>();
     m->SetFileName(File("full.SMU"));
     m->SetMultipleResults(true);
-    m->Equations().SetText(std::vector<std::string>{
-        "{$Main} y = k*a + p + s + n + t + r + u + tr + tz + ab + pb + bs + es + po + imp + ex + w;",
-        "w = a*2;",
-        "{$Second}",
-        "z = a + PI"});
+    m->Equations().SetText(
+        std::vector<std::string>{"{$Main} y = k*a + p + s + n + t + r + u + tr + tz + ab + pb + bs "
+                                 "+ es + po + imp + ex + w;",
+                                 "w = a*2;", "{$Second}", "z = a + PI"});
     m->Analyse();
     m->SetCompOrder(3);
     const auto set = [&](const char* name, int type) -> TCustomSymbol& {
@@ -93,7 +92,9 @@ class ModelFiles : public ::testing::Test {
     set("k", tiConst).TypeAs<TConstant>()->InputValue().SetText("2.5");
 
     TCustomSymbol& a = set("a", tiTypAExper);
-    a.SetUnit("\xb0" "C");
+    a.SetUnit(
+        "\xb0"
+        "C");
     a.SetDefinition("'quoted' definition #13");
     a.Description() = {"Readings in pairs;", "", "the difference is the observation."};
     auto& ta = *a.TypeAs<TTypeA>();
@@ -190,6 +191,9 @@ class ModelFiles : public ::testing::Test {
     m->CE = false;
     m->SetSameExponent(true);
     m->SetStdUncRel(true);
+    m->InputCorr().SetText(m->Find("n")->ID(), m->Find("t")->ID(), "0.25", false);
+    m->InputCorr().SetText(m->Find("s")->ID(), m->Find("n")->ID(), "-0.5", false);
+    m->InputCorr().Description = {"Both from one reference."};
     m->Expert = {"mc", {"'a'", "b=1"}, 3, 1};
     m->RawDiagrams = {{{"Kind=Histogram", "Caption='H'", "M=1,1"}}};
     return m;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/Exceptions.h"
+#include "model/CorrTable.h"
 #include "model/Imports.h"
 #include "model/Model.h"
 #include "model/ResultType.h"
@@ -45,7 +46,8 @@ inline std::string DumpModel(TCustomModel& m) {
           << " bytes=" << item.Picture().Save().size() << " caption=" << item.Caption().Text()
           << " size=" << item.DisplayWidth << "x" << item.DisplayHeight << " fa=" << item.FitArea
           << " align=" << item.Alignment << "\n";
-      if (item.Picture().Save() != "") out << "    data=" << std::hash<std::string>{}(item.Picture().Save()) << "\n";
+      if (item.Picture().Save() != "")
+        out << "    data=" << std::hash<std::string>{}(item.Picture().Save()) << "\n";
       for (const auto& note : item.Notes()) out << "    note:" << note << "\n";
     }
   };
@@ -82,6 +84,11 @@ inline std::string DumpModel(TCustomModel& m) {
     }
     images(q);
   }
+  for (const TCorrTabEntry* r : m.InputCorr().Entries()) {
+    out << "corr " << m.Quantities().FindID(r->FirstID())->Name() << ","
+        << m.Quantities().FindID(r->SecondID())->Name() << "=" << r->Text() << "\n";
+  }
+  for (const auto& line : m.InputCorr().Description) out << "corr desc:" << line << "\n";
   out << "expert=" << m.Expert.Name << " view=" << m.Expert.View << " sub=" << m.Expert.SubPage
       << "\n";
   for (const auto& p : m.Expert.Params) out << "  param:" << p << "\n";

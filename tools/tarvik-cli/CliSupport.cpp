@@ -1,9 +1,11 @@
 #include "CliSupport.h"
 
+#include "equation/Markup.h"
 #include "lib/Encoding.h"
 #include "lib/Exceptions.h"
 #include "lib/Settings.h"
 #include "model/BudgetConfig.h"
+#include "model/Equations.h"
 #include "model/Model.h"
 #include "model/ModelConfig.h"
 #include "model/PresentationSettings.h"
@@ -15,6 +17,10 @@ namespace tarvik::cli {
 void OpenEnvironment() {
   static TAppSettings* settings = nullptr;
   if (settings != nullptr) return;
+  // Names in files and equations are compared in the normalised markup form, as the program
+  // compares them.
+  InitMarkup();
+  SetEquationNameNormaliser(MarkupNameNormaliser());
   AttachModelConfig();
   AttachPresentationSettings();
   AttachBudgetSettings();

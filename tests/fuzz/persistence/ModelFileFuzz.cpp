@@ -10,6 +10,7 @@
 
 #include "lib/Exceptions.h"
 #include "model/Model.h"
+#include "model/ModelErrors.h"
 #include "persistence/ModelFile.h"
 #include "persistence/Persistence.h"
 
