@@ -258,8 +258,17 @@ TEST_F(Cli, SaveConvertsAndKeepsTheBudget) {
     const std::string again = (dir_ / "again.SMU").string();
     ASSERT_EQ(Run({"save", scrambled, "-o", again, "--plain"}).status, 0);
     EXPECT_EQ(test::ReadFileBytes(again), test::ReadFileBytes(plain));
-    // The correlations and everything else the budget needs came through.
-    json a = Budget(source), b = Budget(scrambled);
+    // The correlations and everything else the budget needs came through (the results' own
+    // values, which a file written by the program holds, are compared by number).
+    json a = Budget(plain), b = Budget(scrambled);
+    const json c = Budget(source);
+    ASSERT_EQ(c["results"].size(), a["results"].size());
+    for (size_t i = 0; i < a["results"].size(); ++i) {
+      EXPECT_EQ(c["results"][i]["value"], a["results"][i]["value"]);
+      EXPECT_EQ(c["results"][i]["u"], a["results"][i]["u"]);
+      EXPECT_EQ(c["results"][i]["inputs"], a["results"][i]["inputs"]);
+    }
+    EXPECT_EQ(c["result_correlations"], a["result_correlations"]);
     a.erase("file");
     b.erase("file");
     EXPECT_EQ(a, b);
