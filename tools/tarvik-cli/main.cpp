@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "tarvik-cli 0.1.0");
   cli::AddBudgetCommand(app);
   cli::AddInfoCommand(app);
+  cli::AddMcCommand(app);
   cli::AddSaveCommand(app);
   cli::AddUnitsCommand(app);
 

@@ -1,0 +1,71 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CliSupport.h"
+#include "Commands.h"
+#include "model/Model.h"
+#include "simulation/McComparisonText.h"
+#include "simulation/McConfig.h"
+#include "simulation/McModelRun.h"
+
+namespace tarvik::cli {
+namespace {
+
+struct TMcArgs {
+  std::string model;
+  long long trials = 0;
+  bool adaptive = false;
+  int digits = 2;
+  unsigned long long seed = 0;
+  bool json = false;
+};
+
+void RunMc(const TMcArgs& args, bool trials_given, bool digits_given, bool seed_given) {
+  std::unique_ptr<TCustomModel> model = LoadModelFile(args.model);
+  TMcRunOptions options;
+  if (trials_given) options.Trials = args.trials;
+  options.Adaptive = args.adaptive;
+  if (digits_given) options.Digits = args.digits;
+  if (seed_given) options.Seed = args.seed;
+  TMCEconfig config(TMCEconfig::DefaultPluginFile());
+  // With --json standard output carries the JSON alone.
+  TMcProgressLine progress(args.json ? std::cerr : std::cout, std::cerr);
+  const std::vector<TMcComparison> results = RunModelMonteCarlo(
+      *model, config, options, [&progress](const std::string& text) { progress.Add(text); });
+  progress.Finish();
+  std::cout << (args.json ? ComparisonsAsJson(results) : ComparisonsAsText(results));
+}
+
+}  // namespace
+
+void AddMcCommand(CLI::App& app) {
+  auto args = std::make_shared<TMcArgs>();
+  CLI::App* mc = app.add_subcommand(
+      "mc",
+      "Monte Carlo validation of a model (JCGM 101): the model is translated for the engine of "
+      "the Monte Carlo plug-in's settings, the engine is run, and per result its mean, standard "
+      "uncertainty and coverage interval are shown beside the GUM values for the same coverage "
+      "probability, with the verdict whether the GUM uncertainty framework is validated at the "
+      "numerical tolerance of u(y).");
+  mc->add_option("MODEL", args->model, "Model file to read (.SMU, .SMT)")->required();
+  CLI::Option* trials = mc->add_option("--trials", args->trials, "Number of trials of a manual run")
+                            ->check(CLI::Range(1LL, 2147483647LL));
+  CLI::Option* adaptive =
+      mc->add_flag("--adaptive", args->adaptive, "Adaptive run (JCGM 101 7.9)")->excludes(trials);
+  CLI::Option* digits =
+      mc->add_option("--digits", args->digits,
+                     "Significant digits of u(y) that must be stable in an adaptive run "
+                     "(1 to 6); also those of the tolerance of the verdict")
+          ->check(CLI::Range(1, 6))
+          ->needs(adaptive);
+  CLI::Option* seed = mc->add_option("--seed", args->seed, "Seed of the random numbers")
+                          ->check(CLI::Range(0ULL, 9007199254740991ULL));
+  mc->add_flag("--json", args->json, "Results as JSON; the progress line goes to standard error");
+  mc->callback([args, trials, digits, seed] {
+    RunMc(*args, trials->count() > 0, digits->count() > 0, seed->count() > 0);
+  });
+}
+
+}  // namespace tarvik::cli
