@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <pugixml.hpp>
@@ -60,6 +61,19 @@ void ExpectRectangularTables(const pugi::xml_node& root) {
   }
 }
 
+// Paragraphs and headings hold only phrasing content, as HTML requires.
+void ExpectPhrasingOnly(const pugi::xml_node& root) {
+  static const std::set<std::string> kPhrasing = {"sub", "sup", "i", "b", "br", "span", "img"};
+  for (const char* tag : {"p", "h1", "h2", "h3"}) {
+    for (const auto& found : root.select_nodes((std::string("//") + tag).c_str())) {
+      for (const auto& child : found.node().children()) {
+        if (child.type() != pugi::node_element) continue;
+        EXPECT_TRUE(kPhrasing.count(child.name())) << "<" << child.name() << "> in <" << tag << ">";
+      }
+    }
+  }
+}
+
 TEST_F(Golden, HtmlIsWellFormed) {
   auto model = test::SampleModel("Model <with> & \"markup\" x_1_ \\alpha\\");
   auto gen = test::Exported(*model, files_);
@@ -78,6 +92,7 @@ TEST_F(Golden, HtmlIsWellFormed) {
   EXPECT_EQ(std::string(root.child("body").child_value("h1")).substr(0, 24),
             "Model <with> & \"markup\" ");
   ExpectRectangularTables(root);
+  ExpectPhrasingOnly(root);
   EXPECT_GE(root.select_nodes("//table").size(), 4u);
 }
 
