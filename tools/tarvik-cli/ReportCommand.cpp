@@ -1,0 +1,108 @@
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CliSupport.h"
+#include "Commands.h"
+#include "lib/AnsiText.h"
+#include "lib/Encoding.h"
+#include "lib/FilePaths.h"
+#include "lib/Messages.h"
+#include "lib/Settings.h"
+#include "lib/TextFormat.h"
+#include "model/Budget.h"
+#include "model/Model.h"
+#include "reports/ExportReportGen.h"
+#include "reports/ReportErrors.h"
+
+namespace tarvik::cli {
+namespace {
+
+struct TReportArgs {
+  std::string model;
+  std::string out;
+  std::string format;
+  std::vector<std::string> sections;
+};
+
+// The positions of the exportable sections named (by their section or display names, without
+// regard to case); an empty list selects all.
+std::vector<bool> Selection(const std::vector<std::vector<std::string>>& exportable,
+                            const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  std::vector<bool> selected(exportable.size(), false);
+  for (const std::string& name : names) {
+    const std::string wanted = AnsiUpperCase(Utf8ToCp1252(name));
+    bool found = false;
+    for (size_t p = 0; p < exportable.size(); ++p) {
+      for (const std::string& item : exportable[p]) {
+        if (AnsiUpperCase(item) == wanted) {
+          selected[p] = true;
+          found = true;
+        }
+      }
+    }
+    if (!found) {
+      std::string known;
+      for (const auto& items : exportable) {
+        if (items.size() > 1) known += (known.empty() ? "" : ", ") + items[1];
+      }
+      throw CLI::ValidationError("--sections",
+                                 "'" + name + "' is no report section that can " +
+                                     "be exported; choose from: " + Cp1252ToUtf8(known));
+    }
+  }
+  return selected;
+}
+
+void Report(TReportArgs args) {
+  TExportFormat format = efText;
+  if (!args.format.empty()) {
+    format = args.format == "rtf" ? efRtf : args.format == "html" ? efHtml : efText;
+    TExportFormat named = efText;
+    // A name without an extension gets the format's.
+    if (!ExportFormatFromFileName(args.out, named) &&
+        ExtractFileName(args.out).find('.') == std::string::npos) {
+      args.out = ExportFileNameFor(args.out, format);
+    }
+  } else if (!ExportFormatFromFileName(args.out, format)) {
+    throw CLI::ValidationError("--format",
+                               "the output name has no .txt, .rtf or .htm extension; give the "
+                               "format with --format txt|rtf|html");
+  }
+  OpenEnvironment();
+  const TAppSettings& settings = *TAppSettings::Instance();
+  std::unique_ptr<TCustomModel> model = LoadModelFile(args.model);
+  BudgetRun(*model);
+  TExportReportGen gen(*model, {&settings.Exs(), &settings.Htm(), &settings.Rtf(), &settings.Lng()},
+                       TReportOptions::Read(settings.Ini()));
+  const std::vector<bool> selected = Selection(gen.ExportableSections(), args.sections);
+  for (const std::string& name : gen.Run(selected)) {
+    std::cerr << Cp1252ToUtf8(Format(Msg(kMsgNotExportable), {name})) << '\n';
+  }
+  WriteExport(gen, format, args.out);
+}
+
+}  // namespace
+
+void AddReportCommand(CLI::App& app) {
+  auto args = std::make_shared<TReportArgs>();
+  CLI::App* report = app.add_subcommand(
+      "report",
+      "Write the report of a model as text, RTF or HTML, laid out by the export definitions "
+      "(setting ExportFile). The budget is calculated first.");
+  report->add_option("MODEL", args->model, "Model file to read (.SMU, .SMT)")->required();
+  report->add_option("-o,--output", args->out, "Report file to write")->required();
+  report
+      ->add_option("--format", args->format,
+                   "txt, rtf or html (default: from the extension of the output file)")
+      ->check(CLI::IsMember({"txt", "rtf", "html"}));
+  report->add_option("--sections", args->sections,
+                     "Report sections to write (default: all), by name, e.g. Title Budgets "
+                     "Results");
+  report->callback([args] { Report(*args); });
+}
+
+}  // namespace tarvik::cli
