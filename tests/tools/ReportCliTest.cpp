@@ -64,7 +64,8 @@ TEST_F(ReportCli, EveryExampleInEveryFormat) {
     const std::string name = entry.path().stem().string();
     for (const char* format : {"txt", "rtf", "html"}) {
       const fs::path out = dir_ / (name + "." + format);
-      const TRun run = Run({"report", entry.path().string(), "--format", format, "-o", out.string()});
+      const TRun run =
+          Run({"report", entry.path().string(), "--format", format, "-o", out.string()});
       ASSERT_EQ(run.status, 0) << name << " " << format << ": " << run.err;
       ASSERT_TRUE(fs::exists(out)) << out;
       EXPECT_GT(fs::file_size(out), 200u) << out;
@@ -93,11 +94,13 @@ TEST_F(ReportCli, WrongUsage) {
   const std::string model = (test::SourceDir() / "examples" / "GUM-H1-EndGauge.SMU").string();
   // No format and no extension that names one; an unknown section; an unknown format.
   EXPECT_EQ(Run({"report", model, "-o", (dir_ / "r.doc").string()}).status, 2);
-  EXPECT_EQ(Run({"report", model, "-o", (dir_ / "r.txt").string(), "--sections", "Nonsense"}).status, 2);
+  EXPECT_EQ(
+      Run({"report", model, "-o", (dir_ / "r.txt").string(), "--sections", "Nonsense"}).status, 2);
   EXPECT_EQ(Run({"report", model, "--format", "pdf", "-o", (dir_ / "r").string()}).status, 2);
   EXPECT_FALSE(fs::exists(dir_ / "r.txt"));
   // A model that cannot be read, a folder that does not exist.
-  EXPECT_EQ(Run({"report", (dir_ / "none.SMU").string(), "-o", (dir_ / "r.txt").string()}).status, 1);
+  EXPECT_EQ(Run({"report", (dir_ / "none.SMU").string(), "-o", (dir_ / "r.txt").string()}).status,
+            1);
   const TRun run = Run({"report", model, "-o", (dir_ / "no" / "r.txt").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("805"), std::string::npos) << run.err;

@@ -8,6 +8,7 @@ namespace tarvik::cli {
 void AddBudgetCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddMcCommand(CLI::App& app);
+void AddReportCommand(CLI::App& app);
 void AddSaveCommand(CLI::App& app);
 void AddUnitsCommand(CLI::App& app);
 

@@ -75,6 +75,8 @@ void Report(TReportArgs args) {
   OpenEnvironment();
   const TAppSettings& settings = *TAppSettings::Instance();
   std::unique_ptr<TCustomModel> model = LoadModelFile(args.model);
+  AnalyseModel(*model);
+  model->CalculateAll(false);
   BudgetRun(*model);
   TExportReportGen gen(*model, {&settings.Exs(), &settings.Htm(), &settings.Rtf(), &settings.Lng()},
                        TReportOptions::Read(settings.Ini()));

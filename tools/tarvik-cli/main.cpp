@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   cli::AddBudgetCommand(app);
   cli::AddInfoCommand(app);
   cli::AddMcCommand(app);
+  cli::AddReportCommand(app);
   cli::AddSaveCommand(app);
   cli::AddUnitsCommand(app);
 
