@@ -571,8 +571,8 @@ void TExportReportGen::Picture(const TImageItem& item, int alignment) {
   const bool png = picture.Kind() == TGraphicKind::Png;
   if (!png && picture.Kind() != TGraphicKind::Jpeg) return;  // other kinds have no portable form
   // Size in hundredths of a millimetre, at most the width of a text column.
-  long w = picture.Sized() ? picture.Width() : 0;
-  long h = picture.Sized() ? picture.Height() : 0;
+  long w = picture.Sized() ? picture.Width() : item.DisplayWidth;
+  long h = picture.Sized() ? picture.Height() : item.DisplayHeight;
   constexpr long kMaxWidth = 16000;
   if (w <= 0 || h <= 0) return;
   if (w > kMaxWidth) {

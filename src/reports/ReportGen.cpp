@@ -243,7 +243,7 @@ void TReportGenIntf::Pictures(TMBaseWithImages& object) {
   for (int i = 0; i < images.Count(); ++i) {
     const TImageItem* item = images.Item(i);
     if (!item) continue;
-    const int align = paCenter;
+    const int align = std::clamp(item->Alignment, 0, 2);
     if (!item->Picture().Empty()) {
       BigSkip();
       Picture(*item, align);

@@ -5,6 +5,7 @@
 
 #include "ReportTestSupport.h"
 #include "lib/Exceptions.h"
+#include "model/ModImage.h"
 #include "reports/ExportReportGen.h"
 #include "reports/ReportErrors.h"
 
@@ -133,6 +134,27 @@ TEST_F(Export, DataItemsOfTheTypes) {
   EXPECT_NE(text.find("Interval: -0.05 K ... 0.05 K"), std::string::npos) << text;
   EXPECT_NE(text.find("Number of observations: 5"), std::string::npos);
   EXPECT_NE(text.find("Method of observation: readings"), std::string::npos);
+}
+
+TEST_F(Export, PicturesGoIntoRtfAndHtmlAsTheirBytes) {
+  auto model = test::SampleModel();
+  const std::string png(
+      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+      "\x01\x08\x06\x00\x00\x00\x1F\x15\xC4\x89\x00\x00\x00\x0D\x49\x44\x41\x54\x78\xDA\x63\x64\x60"
+      "\xF8\x5F\x0F\x00\x02\x87\x01\x80\xEB\x47\xBA\x92\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60"
+      "\x82",
+      70);
+  TImageItem& item = *model->Image(0);
+  item.Picture().Load("PNG", png);
+  item.Caption().SetText("Set-up <1>");
+  auto gen = test::Exported(*model, files_);
+  // 1 x 1 pixel at 96 per inch: 26 hundredths of a millimetre, 14 twips.
+  EXPECT_NE(gen->Rtf().find("{\\pict\\pngblip\\picwgoal14\\pichgoal14 \r\n89504e470d0a1a0a"),
+            std::string::npos);
+  EXPECT_NE(gen->Html().find("<img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB"),
+            std::string::npos);
+  EXPECT_NE(gen->Html().find("alt=\"Set-up &lt;1&gt;\""), std::string::npos);
+  EXPECT_NE(gen->Text().find("Set-up <1>"), std::string::npos);
 }
 
 TEST_F(Export, WriteNeverLeavesAPartialFile) {
