@@ -145,24 +145,29 @@ int main(int argc, char** argv) {
     return Fail(e.Number() == tarvik::kMcFile ? kExitRun : kExitInput, e.Message());
   } catch (const tarvik::ECommonError& e) {
     return Fail(kExitInput, e.Message());
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitRun, "out of memory");
+  } catch (const std::exception& e) {
+    return Fail(kExitRun, e.what());
   }
 
-  tarvik::TMcRunOptions options;
-  options.threads = threads;
-  if (seed >= 0) {
-    options.seed = static_cast<std::uint64_t>(seed);
-  } else if (input.params.seed) {
-    options.seed = *input.params.seed;
-  } else {
-    std::random_device device;
-    options.seed = (static_cast<std::uint64_t>(device()) << 21) ^ device();
-    options.seed &= (1ull << 53) - 1;
-  }
-  if (!quiet) {
-    options.progress = Line;
-    Line(tarvik::Format("Input: %s; seed %d", {inputPath, static_cast<long long>(options.seed)}));
-  }
+  // Drawing a seed from the system's entropy source can fail too.
   try {
+    tarvik::TMcRunOptions options;
+    options.threads = threads;
+    if (seed >= 0) {
+      options.seed = static_cast<std::uint64_t>(seed);
+    } else if (input.params.seed) {
+      options.seed = *input.params.seed;
+    } else {
+      std::random_device device;
+      options.seed = (static_cast<std::uint64_t>(device()) << 21) ^ device();
+      options.seed &= (1ull << 53) - 1;
+    }
+    if (!quiet) {
+      options.progress = Line;
+      Line(tarvik::Format("Input: %s; seed %d", {inputPath, static_cast<long long>(options.seed)}));
+    }
     tarvik::TMcSampleSink sink;
     if (input.params.binary) {
       sink = [&](const std::vector<const double*>& columns, std::uint64_t trials) {

@@ -68,11 +68,12 @@ class TTranslator {
  private:
   [[noreturn]] void Fail(const std::string& text, int equationLine = -1) const;
   void Collect(const std::vector<TCompiledStep>& steps, std::set<int>& statements,
-               std::set<int>& inputs, std::set<int>& functions, int depth);
+               std::set<int>& inputs, std::set<int>& functions);
   void Translate(const std::vector<TCompiledStep>& steps, const std::vector<TOperand>* params,
                  int depth);
   TOperand Pop();
   void Release(const TOperand& o);
+  int NewSlot();
   int TakeSlot();
   void Push(TOperand o) { stack_.push_back(o); }
   void Emit(TBlockOp op, const std::vector<TOperand>& operands);
@@ -98,31 +99,47 @@ void TTranslator::Fail(const std::string& text, int equationLine) const {
   throw McInputError(kMcEquation, input_.fileName, line, text);
 }
 
+// Walks what the steps read with a list of its own rather than by recursion: a chain of
+// results (y2 from y1, y3 from y2, ...) may be as long as the equations.
 void TTranslator::Collect(const std::vector<TCompiledStep>& steps, std::set<int>& statements,
-                          std::set<int>& inputs, std::set<int>& functions, int depth) {
-  if (depth > kMaxInlineDepth) Fail("user functions call each other too deeply");
-  for (const TCompiledStep& s : steps) {
-    if (s.kind == kUpnSymbol) {
-      const TCompiledSymbol& sym = system_.symbols[static_cast<std::size_t>(s.arg)];
-      if (sym.kind == kSymResult || sym.kind == kSymInterim) {
-        if (sym.statement >= 0 && statements.insert(sym.statement).second) {
-          Collect(system_.statements[static_cast<std::size_t>(sym.statement)].steps, statements,
-                  inputs, functions, depth);
+                          std::set<int>& inputs, std::set<int>& functions) {
+  struct TPending {
+    const std::vector<TCompiledStep>* steps;
+    int depth;  // user functions only
+  };
+  std::vector<TPending> pending = {{&steps, 0}};
+  while (!pending.empty()) {
+    const TPending p = pending.back();
+    pending.pop_back();
+    if (p.depth > kMaxInlineDepth) Fail("user functions call each other too deeply");
+    for (const TCompiledStep& s : *p.steps) {
+      if (s.kind == kUpnSymbol) {
+        const TCompiledSymbol& sym = system_.symbols[static_cast<std::size_t>(s.arg)];
+        if (sym.kind == kSymResult || sym.kind == kSymInterim) {
+          if (sym.statement >= 0 && statements.insert(sym.statement).second) {
+            pending.push_back(
+                {&system_.statements[static_cast<std::size_t>(sym.statement)].steps, p.depth});
+          }
+        } else {
+          inputs.insert(s.arg);
         }
-      } else {
-        inputs.insert(s.arg);
+      } else if (s.kind == kUpnFunction && s.arg >= kFirstUserFunction) {
+        const int f = s.arg - kFirstUserFunction;
+        if (f >= static_cast<int>(system_.functions.size())) Fail("unknown user function", s.line);
+        if (functions.insert(f).second) {
+          pending.push_back({&system_.functions[static_cast<std::size_t>(f)].body, p.depth + 1});
+        }
+      } else if (s.kind == kUpnDistribution) {
+        Fail("density functions (gauss, rect, ...) cannot be used in a Monte Carlo model", s.line);
       }
-    } else if (s.kind == kUpnFunction && s.arg >= kFirstUserFunction) {
-      const int f = s.arg - kFirstUserFunction;
-      if (f >= static_cast<int>(system_.functions.size())) Fail("unknown user function", s.line);
-      if (functions.insert(f).second) {
-        Collect(system_.functions[static_cast<std::size_t>(f)].body, statements, inputs, functions,
-                depth + 1);
-      }
-    } else if (s.kind == kUpnDistribution) {
-      Fail("density functions (gauss, rect, ...) cannot be used in a Monte Carlo model", s.line);
     }
   }
+}
+
+// Slots are 16-bit in the block operations.
+int TTranslator::NewSlot() {
+  if (model_.program.SlotCount() >= 65535) Fail("the equations are too large");
+  return model_.program.AddSlot();
 }
 
 int TTranslator::TakeSlot() {
@@ -131,8 +148,7 @@ int TTranslator::TakeSlot() {
     freeSlots_.pop_back();
     return s;
   }
-  if (model_.program.SlotCount() >= 65535) Fail("the equations are too large");
-  return model_.program.AddSlot();
+  return NewSlot();
 }
 
 void TTranslator::Release(const TOperand& o) {
@@ -351,7 +367,7 @@ void TTranslator::Build(std::vector<std::string>* warnings) {
     outputSymbols_.push_back(it->second);
     if (statements.insert(sym->statement).second) {
       Collect(system_.statements[static_cast<std::size_t>(sym->statement)].steps, statements,
-              inputs, functions, 0);
+              inputs, functions);
     }
   }
 
@@ -391,7 +407,7 @@ void TTranslator::Build(std::vector<std::string>* warnings) {
     Translate(st.steps, nullptr, 0);
     if (stack_.size() != 1) Fail("internal error: statement leaves no single value");
     const TOperand r = Pop();
-    const int slot = model_.program.AddSlot();
+    const int slot = NewSlot();
     symbolSlot_[static_cast<std::size_t>(st.symbol)] = slot;
     if (r.constant || !r.temporary || !model_.program.RetargetLast(r.slot, slot)) {
       TBlockOp copy;

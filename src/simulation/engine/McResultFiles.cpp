@@ -59,10 +59,21 @@ void WriteText(const std::string& path, const std::string& text) {
   if (!file) throw EMcError(kMcFile, Format("cannot write the result file %s", {path}));
 }
 
+// A statistic of output o. One that is not finite (infinite values, or sums of finite ones
+// that overflow) is no result: the run fails rather than write a number for it.
+std::string Number(const TMcOutputResult& o, double x) {
+  if (!std::isfinite(x)) {
+    throw EMcError(kMcNoResult, Format("the statistics of %s are not finite: its values or their "
+                                       "sums exceed the range of double",
+                                       {o.name}));
+  }
+  return McNumberText(x);
+}
+
 }  // namespace
 
 std::string McNumberText(double x) {
-  if (!std::isfinite(x)) return "0";
+  if (!std::isfinite(x)) throw EMcError(kMcNoResult, "a result is not a finite number");
   char buf[40];
   const auto r = std::to_chars(buf, buf + sizeof buf, x);
   return std::string(buf, r.ptr);
@@ -71,7 +82,7 @@ std::string McNumberText(double x) {
 std::string McVarText(const TMcRunResult& run) {
   std::string t = "name\tmean\tstdunc\truns\tused\tfailed\n";
   for (const TMcOutputResult& o : run.outputs) {
-    t += Record({Field(o.name), McNumberText(o.summary.q.mean), McNumberText(o.summary.q.u),
+    t += Record({Field(o.name), Number(o, o.summary.q.mean), Number(o, o.summary.q.u),
                  Count(run.trials), Count(o.summary.used), Count(o.failed)},
                 '\t');
   }
@@ -90,16 +101,16 @@ std::string McStaText(const TMcRunResult& run, const std::string& sourceName) {
     for (double v : {q.mean, sdm, q.u, s.u, q.sym95.low, s.sym95.low, q.sym99.low, s.sym99.low,
                      q.sym999.low, s.sym999.low, q.sym999.high, s.sym999.high, q.sym99.high,
                      s.sym99.high, q.sym95.high, s.sym95.high}) {
-      f.push_back(McNumberText(v));
+      f.push_back(Number(o, v));
     }
     f.push_back(Count(h.counts.size()));
-    f.push_back(McNumberText(h.low));
-    f.push_back(McNumberText(h.High()));
-    f.push_back(McNumberText(h.width));
+    f.push_back(Number(o, h.low));
+    f.push_back(Number(o, h.High()));
+    f.push_back(Number(o, h.width));
     for (std::uint64_t c : h.counts) f.push_back(Count(c));
     for (double v : {q.min, s.min, q.lowWhisker, s.lowWhisker, q.q1, s.q1, q.median, s.median, q.q3,
                      s.q3, q.upWhisker, s.upWhisker, q.max, s.max}) {
-      f.push_back(McNumberText(v));
+      f.push_back(Number(o, v));
     }
     t += Record(f, '\t');
   }
@@ -127,14 +138,11 @@ std::string McDatText(const TMcRunResult& run, double probability) {
     const TMcHistogram& h = o.summary.histogram;
     const double sdm =
         o.summary.used > 0 ? q.u / std::sqrt(static_cast<double>(o.summary.used)) : 0;
-    std::vector<std::string> f = {Quoted(o.name),
-                                  McNumberText(q.mean),
-                                  McNumberText(q.u),
-                                  McNumberText(q.sym95.low),
-                                  McNumberText(q.sym95.high),
-                                  McNumberText(h.width),
-                                  McNumberText(h.low),
-                                  Count(h.counts.size())};
+    std::vector<std::string> f = {Quoted(o.name)};
+    for (double v : {q.mean, q.u, q.sym95.low, q.sym95.high, h.width, h.low}) {
+      f.push_back(Number(o, v));
+    }
+    f.push_back(Count(h.counts.size()));
     for (std::uint64_t c : h.counts) f.push_back(Count(c));
     f.push_back(Count(run.trials));
     f.push_back(Count(run.adaptive ? run.blockSize : 0));
@@ -144,7 +152,7 @@ std::string McDatText(const TMcRunResult& run, double probability) {
          {probability, q.symmetric.low, q.symmetric.high, o.summary.shortest.low,
           o.summary.shortest.high, o.summary.shortest95.low, o.summary.shortest95.high, q.sym99.low,
           q.sym99.high, q.sym999.low, q.sym999.high, q.q1, q.median, q.q3, q.min, q.max, sdm}) {
-      f.push_back(McNumberText(v));
+      f.push_back(Number(o, v));
     }
     f.push_back(Count(run.seed));
     t += Record(f, ',');
@@ -153,9 +161,13 @@ std::string McDatText(const TMcRunResult& run, double probability) {
 }
 
 void WriteMcResultFiles(const TMcInput& input, const TMcRunResult& run) {
-  if (!input.varFile.empty()) WriteText(input.varFile, McVarText(run));
-  if (!input.staFile.empty()) WriteText(input.staFile, McStaText(run, input.fileName));
-  if (!input.datFile.empty()) WriteText(input.datFile, McDatText(run, input.params.probability));
+  // All texts first, so that results that cannot be written leave none of the files.
+  const std::string var = input.varFile.empty() ? "" : McVarText(run);
+  const std::string sta = input.staFile.empty() ? "" : McStaText(run, input.fileName);
+  const std::string dat = input.datFile.empty() ? "" : McDatText(run, input.params.probability);
+  if (!input.varFile.empty()) WriteText(input.varFile, var);
+  if (!input.staFile.empty()) WriteText(input.staFile, sta);
+  if (!input.datFile.empty()) WriteText(input.datFile, dat);
 }
 
 void WriteMcBinaryFile(const std::string& path, const std::vector<std::string>& names,

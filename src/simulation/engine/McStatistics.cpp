@@ -153,6 +153,8 @@ void ReadQuantities(const TOrder& y, std::size_t m, double probability, const TM
   const double iqr = q.q3 - q.q1;
   const double lowFence = q.q1 - 1.5 * iqr;
   const double upFence = q.q3 + 1.5 * iqr;
+  // The fourth moment in units of u: (y - mean)^4 itself overflows for values beyond 1e77.
+  const double scale = q.u > 0 ? 1.0 / q.u : 0.0;
   double partLw[kParts];
   double partUw[kParts];
   double partM4[kParts];
@@ -164,8 +166,8 @@ void ReadQuantities(const TOrder& y, std::size_t m, double probability, const TM
       const double v = y.y[i];
       if (v >= lowFence && v < lw) lw = v;
       if (v <= upFence && v > uw) uw = v;
-      const double d2 = (v - q.mean) * (v - q.mean);
-      m4 += d2 * d2;
+      const double z = (v - q.mean) * scale;
+      m4 += (z * z) * (z * z);
     }
     partLw[part] = lw;
     partUw[part] = uw;
@@ -184,8 +186,7 @@ void ReadQuantities(const TOrder& y, std::size_t m, double probability, const TM
   c.lowWhisker = std::hypot(2.5 * c.q1, 1.5 * c.q3);
   c.upWhisker = std::hypot(1.5 * c.q1, 2.5 * c.q3);
   m4 /= md;
-  const double var = q.u * q.u;
-  c.u = q.u > 0 ? std::sqrt(std::max(0.0, m4 - var * var)) / (2.0 * q.u * std::sqrt(md)) : 0.0;
+  c.u = q.u > 0 ? q.u * std::sqrt(std::max(0.0, m4 - 1.0)) / (2.0 * std::sqrt(md)) : 0.0;
 }
 
 // Values of the given ranks (sorted, relative to x) of n values that all lie in [lo, hi]:

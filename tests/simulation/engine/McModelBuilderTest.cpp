@@ -153,6 +153,49 @@ TEST(McModelBuilder, ModelErrorsNameTheLine) {
   }
 }
 
+// Every result takes a column of its own and the operations name columns in 16 bits: a
+// model that needs more columns is refused, not evaluated in the wrong ones.
+TEST(McModelBuilder, ModelsBeyondTheColumnLimitAreRefused) {
+  std::string body = "input x gauss 1 1\n";
+  for (int i = 1; i <= 65600; ++i) {
+    const std::string y = "y" + std::to_string(i);
+    body += "equation " + y + " = x*" + std::to_string(i) + "\noutput " + y + "\n";
+  }
+  try {
+    McBuildModel(Input(body));
+    ADD_FAILURE() << "built";
+  } catch (const EMcError& e) {
+    EXPECT_EQ(e.Number(), kMcEquation);
+    EXPECT_NE(e.Message().find("the equations are too large"), std::string::npos) << e.Message();
+  }
+}
+
+// What the outputs need is found without recursion: a long chain of results (each from the one
+// before) cannot exhaust the stack. A chain too long for the columns is refused; a shorter one
+// is evaluated in full.
+TEST(McModelBuilder, LongChainsOfResults) {
+  auto chain = [](int n) {
+    std::string body = "input x gauss 1 1\nequation y1 = x\n";
+    for (int i = 2; i <= n; ++i) {
+      body += "equation y" + std::to_string(i) + " = y" + std::to_string(i - 1) + " + 1\n";
+    }
+    return body + "output y" + std::to_string(n) + "\n";
+  };
+  try {
+    McBuildModel(Input(chain(200000)));
+    ADD_FAILURE() << "built";
+  } catch (const EMcError& e) {
+    EXPECT_NE(e.Message().find("the equations are too large"), std::string::npos) << e.Message();
+  }
+  const TMcModel m = McBuildModel(Input(chain(2000)));
+  TMcBlockEvaluator evaluator(m, 1);
+  double* const* col = evaluator.Evaluate(0, 10);
+  // 1999 additions of 1, each rounded to the double near 2000.
+  for (std::size_t t = 0; t < 10; ++t) {
+    EXPECT_NEAR(col[m.program.Outputs()[0]][t], col[0][t] + 1999, 1e-9);
+  }
+}
+
 // Trials that overflow double in an intermediate value but not in extended precision are
 // rescued by the re-evaluation; real domain errors are counted under their number.
 TEST(McModelBuilder, FailedTrialsAreReevaluatedByTheEquationEngine) {

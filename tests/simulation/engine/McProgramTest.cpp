@@ -17,9 +17,11 @@ struct TOutcome {
   std::string err;
 };
 
-TOutcome RunEngine(const test::TempDir& dir, const std::string& input, const std::string& args) {
+// `shell` runs in the same shell before the program, for limits.
+TOutcome RunEngine(const test::TempDir& dir, const std::string& input, const std::string& args,
+                   const std::string& shell = "") {
   test::WriteFileBytes(dir / "in.mci", input);
-  const std::string command = "cd '" + dir.path().string() + "' && '" +
+  const std::string command = "cd '" + dir.path().string() + "' && " + shell + "'" +
                               (test::ProgramDir() / "tarvik-mc").string() + "' " + args +
                               " in.mci 2> err.txt";
   TOutcome r;
@@ -90,6 +92,13 @@ TEST(McProgram, BadInputStopsWithAMessageAndExitCode) {
        1, "not positive semi-definite"},
       {"tarvik-mc 1\ntrials 1000\nequation y = sqrt(x)\ninput x gauss -10 0.1\noutput y\n", 3,
        "no trial of 1000 gave a value for y"},
+      {"tarvik-mc 1\ntrials a\nmaxtrials 19\ntrialunit 1000\nequation y = x\ninput x gauss 1 1\n"
+       "output y\n",
+       1, "an adaptive run needs room for two blocks of 10000 trials"},
+      // Every value is finite, but their sum is not: the mean must not be written as a number.
+      {"tarvik-mc 1\ntrials 1000\nequation y = x\ninput x rect 1e308 1e307\noutput y\n"
+       "varfile r.var\n",
+       3, "the statistics of y are not finite"},
   };
   for (const TCase& c : cases) {
     test::TempDir dir;
@@ -100,6 +109,41 @@ TEST(McProgram, BadInputStopsWithAMessageAndExitCode) {
   }
   test::TempDir dir;
   EXPECT_EQ(RunEngine(dir, kModel, "--threads 0").exitCode, 2);
+}
+
+// Running out of memory while the model is built (here for the matrix of a large correlated
+// group) is a message and an exit code, not an abort.
+TEST(McProgram, RunningOutOfMemoryWhileBuildingIsAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run within a memory limit";
+#endif
+  constexpr int kInputs = 10000;  // a matrix of 800 MB
+  std::string text = "tarvik-mc 1\ntrials 1000\nequation y = a0";
+  for (int i = 1; i < kInputs; ++i) text += " + a" + std::to_string(i);
+  text += "\noutput y\n";
+  for (int i = 0; i < kInputs; ++i) text += "input a" + std::to_string(i) + " gauss 0 1\n";
+  for (int i = 1; i < kInputs; ++i) {
+    text += "correlation a" + std::to_string(i - 1) + " a" + std::to_string(i) + " 0.1\n";
+  }
+  test::TempDir dir;
+  const TOutcome r = RunEngine(dir, text, "--echo-errors", "ulimit -v 400000 && ");
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_NE(r.err.find("tarvik-mc: out of memory"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Error: out of memory"), std::string::npos) << r.out;
+}
+
+TEST(McProgram, CorrelatedNonGaussianInputsPrintTheCopulaWarning) {
+  const std::string text =
+      "tarvik-mc 1\ntrials 1000\nequation y = a + b\ninput a gauss 1 1\ninput b rect 0 1\n"
+      "correlation a b 0.5\noutput y\n";
+  test::TempDir dir;
+  const TOutcome r = RunEngine(dir, text, "--seed 1");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Warning: the correlated inputs b are not Gaussian: they are drawn "
+                       "through a Gaussian copula"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 TEST(McProgram, FailingTrialsAreReportedAndTheRunGoesOn) {
@@ -123,6 +167,36 @@ TEST(McProgram, AdaptiveRunReportsItsChecks) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Check: 30000 trials; y: u = "), std::string::npos) << r.out;
   EXPECT_NE(test::ReadFileBytes(dir / "r.dat").find(",10000,"), std::string::npos);
+}
+
+// Blocks are shared out to the threads and checked as they finish; the checks and the results
+// of every output must still be those of one thread.
+TEST(McProgram, AdaptiveRunsDoNotDependOnTheNumberOfThreads) {
+  const std::string text =
+      "tarvik-mc 1\ntrials a\nmaxtrials 30\ntrialunit 10000\ndigits 2\ncheckinterval 2\n"
+      "equation y = a + b; z = a*b\ninput a gauss 1 0.1\ninput b rect 3 1\noutput y\noutput z\n"
+      "varfile r.var\nstafile r.sta\ndatfile r.dat\n";
+  test::TempDir one;
+  test::TempDir two;
+  const TOutcome a = RunEngine(one, text, "--seed 5 --threads 1");
+  const TOutcome b = RunEngine(two, text, "--seed 5 --threads 2");
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  auto checks = [](const std::string& out) {
+    std::string lines;
+    for (std::size_t i = out.find("Check:"); i != std::string::npos;
+         i = out.find("Check:", i + 1)) {
+      lines += out.substr(i, out.find('\n', i) - i) + '\n';
+    }
+    return lines;
+  };
+  EXPECT_FALSE(checks(a.out).empty()) << a.out;
+  EXPECT_EQ(checks(a.out), checks(b.out));
+  for (const char* file : {"r.var", "r.sta", "r.dat"}) {
+    const std::string bytes = test::ReadFileBytes(one / file);
+    EXPECT_FALSE(bytes.empty()) << file;
+    EXPECT_EQ(bytes, test::ReadFileBytes(two / file)) << file;
+  }
 }
 
 }  // namespace

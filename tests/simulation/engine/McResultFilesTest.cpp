@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "simulation/engine/McErrors.h"
 #include "simulation/engine/McTestModels.h"
 #include "support/TestSupport.h"
 
@@ -123,6 +126,45 @@ TEST_F(McResultFiles, NumbersReadBackExactly) {
     EXPECT_EQ(Num(McNumberText(x)), x);
     EXPECT_EQ(McNumberText(x).find(','), std::string::npos);
   }
+}
+
+// A statistic that is not finite (infinite values, or a sum that overflowed) is no number: the
+// texts refuse it with the output's name, and no result file is written.
+TEST_F(McResultFiles, StatisticsThatAreNotFiniteAreNoResult) {
+  struct TCase {
+    const char* what;
+    std::function<void(TMcOutputResult&)> spoil;
+  } cases[] = {
+      {"mean", [](TMcOutputResult& o) { o.summary.q.mean = HUGE_VAL; }},
+      {"u", [](TMcOutputResult& o) { o.summary.q.u = NAN; }},
+      {"maximum", [](TMcOutputResult& o) { o.summary.q.max = HUGE_VAL; }},
+      {"companion of u", [](TMcOutputResult& o) { o.summary.companions.u = NAN; }},
+      {"shortest", [](TMcOutputResult& o) { o.summary.shortest.low = -HUGE_VAL; }},
+      {"bin width", [](TMcOutputResult& o) { o.summary.histogram.width = HUGE_VAL; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMcRunResult run = run_;
+    c.spoil(run.outputs[1]);
+    test::TempDir dir;
+    TMcInput input;
+    input.varFile = (dir / "r.var").string();
+    input.staFile = (dir / "r.sta").string();
+    input.datFile = (dir / "r.dat").string();
+    try {
+      WriteMcResultFiles(input, run);
+      ADD_FAILURE() << "written";
+    } catch (const EMcError& e) {
+      EXPECT_EQ(e.Number(), kMcNoResult);
+      EXPECT_NE(e.Message().find("the statistics of z are not finite"), std::string::npos)
+          << e.Message();
+    }
+    for (const char* name : {"r.var", "r.sta", "r.dat"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+  }
+  EXPECT_THROW(McNumberText(NAN), EMcError);
+  EXPECT_THROW(McNumberText(-HUGE_VAL), EMcError);
 }
 
 TEST(McBinaryFile, HeaderNamesAndSamples) {

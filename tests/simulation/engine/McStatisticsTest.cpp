@@ -127,6 +127,22 @@ TEST(McStatistics, CompanionsAreTheSamplingErrorsOfTheEstimates) {
   EXPECT_GT(s.companions.max, 0);
 }
 
+// The fourth moment of values near 1e100 overflows double unless it is taken in units of u.
+// Scaling by a power of two is exact, so every statistic scales exactly.
+TEST(McStatistics, CompanionsOfLargeValuesAreScaledOnes) {
+  std::mt19937_64 g(3);
+  std::normal_distribution<double> normal(5.0, 2.0);
+  std::vector<double> y(20000);
+  for (double& x : y) x = normal(g);
+  std::vector<double> big = y;
+  for (double& x : big) x = std::ldexp(x, 332);  // about 1e100
+  const TMcSummary s = McSummarise(y, TMcStatOptions{});
+  const TMcSummary b = McSummarise(big, TMcStatOptions{});
+  EXPECT_GT(s.companions.u, 0);
+  EXPECT_EQ(b.q.u, std::ldexp(s.q.u, 332));
+  EXPECT_EQ(b.companions.u, std::ldexp(s.companions.u, 332));
+}
+
 TEST(McStatistics, SymmetricIntervalOfABlock) {
   std::vector<double> y;
   for (int i = 1000; i > 0; --i) y.push_back(i);  // 1 .. 1000, reversed
