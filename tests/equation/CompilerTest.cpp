@@ -141,6 +141,12 @@ TEST(Compiler, DeclarationsAndExpressions) {
   leading.options.LeadingEquals = true;
   leading.Compile();
   EXPECT_EQ(DumpProgram(leading), "a ; END");
+  // Only a statement that does not start with a name needs the "=".
+  TStringEqu named("a*2");
+  named.options.SymbolMode = 0;
+  named.options.LeadingEquals = true;
+  named.Compile();
+  EXPECT_EQ(DumpProgram(named), "a 2 MUL ; END");
 }
 
 TEST(Compiler, SymbolModes) {
@@ -199,6 +205,11 @@ TEST(Compiler, SyntaxErrorsCarryTheirNumbers) {
     o.AllowExpressions = true;
     o.AllowDefinitions = false;
   };
+  auto leading_equals = [](TEquOptions& o) {
+    o.AllowExpressions = true;
+    o.AllowDefinitions = false;
+    o.LeadingEquals = true;
+  };
   const ErrorCase cases[] = {
       {"y = a # b", 100, nullptr},
       {"y = sin x", 101, nullptr},
@@ -219,6 +230,8 @@ TEST(Compiler, SyntaxErrorsCarryTheirNumbers) {
       {"y a", 116, nullptr},
       {"y = a", 117, expressions},
       {"2*a", 121, nullptr},
+      {"2*a", 142, leading_equals},
+      {"(a)", 142, leading_equals},
       {"y = Sin(x)", 127, nullptr},
       {"f(t) = t^2", 128, nullptr},
       {"sin(t) = t", 129, model},
@@ -326,6 +339,25 @@ TEST(Compiler, StackDepthIsTrackedAndLimited) {
   TEqu flat({"y = a + b + c + d"});
   flat.Compile();
   EXPECT_EQ(flat.MaxStackDepth(), 2);
+
+  // Every argument of average waits on the stack; a push above depth 2000 is refused.
+  auto average = [](int n) {
+    std::string text = "y = average(a";
+    for (int i = 1; i < n; ++i) text += ", a";
+    return text + ")";
+  };
+  TEqu widest({average(2001)});
+  widest.Compile();
+  EXPECT_EQ(widest.MaxStackDepth(), 2001);
+  widest.SetValueByName("a", 0.25L);
+  EXPECT_EQ(widest.GetValue(widest.IndexOfSymbol("y")).value, 0.25L);
+  TEqu wider({average(2002)});
+  try {
+    wider.Compile();
+    FAIL();
+  } catch (const EParserError& e) {
+    EXPECT_EQ(e.Number(), 119);
+  }
 }
 
 TEST(Compiler, UserFunctionsCompileIntoBodies) {

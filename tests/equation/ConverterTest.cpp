@@ -279,6 +279,41 @@ TEST(ShippedConversions, PlainText) {
             "a\xD7");
 }
 
+TEST(ConversionFile, EntriesAreReadTo255Characters) {
+  const std::string x255(255, 'x'), x250(250, 'x'), f252(252, 'F'), n240(240, 'N');
+  const auto tables = test::TablesFromText(
+      "[Fonts]\nwide=" + f252 + ",150,[Bold]\n" + "[convert]\nexact=" + x255 + "\nover=" + x255 +
+      "y\nsplit=" + x250 + ",,abcdefg\n" + "[commands]\nlong=fontname," + n240 + ",fontsize,50\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"exact", {x255}},
+      {"over", {x255}},
+      {"split", {x250, "abc"}},  // ",,abc" ends the 255 characters
+  };
+  for (const auto& c : cases) {
+    const TConversionEntry* entry = tables->Conversion(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    std::vector<std::string> texts;
+    for (const TConversionItem& item : *entry) texts.push_back(item.Text);
+    EXPECT_EQ(texts, c.texts) << c.name;
+  }
+  // The size "150" loses its last digit and the style set is not read.
+  const TConversionFont* wide = tables->Font("wide");
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->Name, f252);
+  EXPECT_EQ(wide->SizePercent, 15);
+  EXPECT_EQ(wide->Style, 0u);
+  // "fontsize" is cut to "fonts", a word that is no command.
+  const TCommandEntry* command = tables->Command("long");
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->size(), 2u);
+  EXPECT_EQ((*command)[0].Kind, TCommandKind::FontName);
+  EXPECT_EQ((*command)[0].Name, n240);
+  EXPECT_EQ((*command)[1].Kind, TCommandKind::Other);
+}
+
 TEST(FontMaps, RtfFontTable) {
   TRTFmanager rtf;
   rtf.SetFont(-1, "x");

@@ -225,6 +225,20 @@ TEST_F(DeriveEqu, ChainsThroughInterimResultsAndUserFunctions) {
   }
 }
 
+// f(t) = t*t called n times inside itself: x^(2^n). Each call doubles the value program and
+// more than doubles the derivative's.
+std::vector<std::string> NestedSquares(int n) {
+  std::string call = "x";
+  for (int i = 0; i < n; ++i) call = "f(" + call + ")";
+  return {"f(t) = t*t;", "y = " + call};
+}
+
+TEST_F(DeriveEqu, NestedCallsExpandIntoTheDerivative) {
+  Model(NestedSquares(10));
+  Set("x", 2);
+  EXPECT_EQ(Symbolic("y", "x"), std::ldexp(1.0L, 1033));  // 2^10 * 2^1023
+}
+
 TEST_F(DeriveEqu, ProgramsAreSimplifiedAsWritten) {
   Model({"y = a*b"});
   EXPECT_EQ(Derivative("y", "a"), "b");  // no multiplication by one
@@ -319,6 +333,7 @@ TEST_F(DeriveEqu, FailuresLeaveTheProgramAsItWas) {
   auto failing = [&](std::vector<std::string> lines, int number) {
     TEqu equ(std::move(lines));
     equ.options.MultipleStatements = true;
+    equ.options.AllowUserFunctions = true;
     equ.options.MaxResults = 1000;
     equ.Compile();
     const int count = equ.Program().Count();
@@ -340,6 +355,7 @@ TEST_F(DeriveEqu, FailuresLeaveTheProgramAsItWas) {
   for (int i = 2; i <= 66; ++i)
     chain.push_back("y" + std::to_string(i) + " = y" + std::to_string(i - 1) + ";");
   failing(chain, 420);
+  failing(NestedSquares(20), 119);  // a derivative program of more than 2^20 steps
 
   // A derivative name already taken by an ordinary symbol.
   TEqu equ({"y = a + ya"});

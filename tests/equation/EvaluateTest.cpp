@@ -122,6 +122,53 @@ TEST_F(ModelEqu, SetValueErrors) {
   EXPECT_THROW(equ_->GetValue(-1), EEquError);
 }
 
+TEST_F(ModelEqu, FixedSymbolsAreNotRecomputedAndReadsMarkSymbolsUsed) {
+  Model({"y = a*b;", "z = y + c"});
+  auto used = [&] {
+    std::string names;
+    for (int i = 0; i < equ_->SymbolCount(); ++i)
+      if (equ_->IsSymbolUsed(i)) names += equ_->SymbolInfo(i).name + " ";
+    return names;
+  };
+  const int y = equ_->IndexOfSymbol("y");
+  Set("a", 2);
+  Set("b", 3);
+  Set("c", 1);
+  EXPECT_EQ(used(), "");
+  EXPECT_EQ(Get("z").value, 7);
+  EXPECT_EQ(used(), "y a b z c ");
+  equ_->ClearUsedFlags();
+  EXPECT_EQ(used(), "");
+
+  // A fixed y is read as it stands: no longer valid after a new input, and not recomputed, so
+  // its own inputs stay unread.
+  equ_->SetFixed(y, true);
+  Set("a", 4);
+  EXPECT_FALSE(Get("z").valid);
+  EXPECT_EQ(used(), "y z c ");
+
+  equ_->ClearFixedFlags();
+  equ_->ClearUsedFlags();
+  Set("c", 2);
+  EXPECT_EQ(Get("z").value, 14);
+  EXPECT_EQ(used(), "y a b z c ");
+
+  // Unfixed one by one, and all at once by ResetValues.
+  equ_->SetFixed(y, true);
+  equ_->SetFixed(y, false);
+  Set("c", 3);
+  EXPECT_EQ(Get("z").value, 15);
+  equ_->SetFixed(y, true);
+  equ_->ResetValues();
+  Set("a", 1);
+  Set("b", 1);
+  Set("c", 1);
+  EXPECT_EQ(Get("z").value, 2);
+
+  EXPECT_THROW(equ_->SetFixed(equ_->SymbolCount(), true), EEquError);
+  EXPECT_THROW(equ_->IsSymbolUsed(-1), EEquError);
+}
+
 TEST_F(ModelEqu, ConstKeepsItsFirstValueUntilReset) {
   Model({"c = const(a)*2"});
   Set("a", 1);
@@ -231,6 +278,36 @@ TEST(ExpressionEqu, DeepStatementsGrowTheStack) {
   equ.Compile();
   equ.SetValueByName("a", 1);
   EXPECT_EQ(equ.GetValue(equ.IndexOfSymbol("y19")).value, 1);
+}
+
+TEST(ExpressionEqu, NestedStatementsBeyondTheLargestStackRaise200) {
+  // 1100 operands wait on the stack in each statement while it reads the one before: 60
+  // nested statements need more than the 65535 entries the stack may grow to.
+  std::string chain = "average(";
+  for (int i = 0; i < 1100; ++i) chain += "a, ";
+  std::vector<std::string> lines{"y0 = a;"};
+  for (int i = 1; i <= 60; ++i)
+    lines.push_back("y" + std::to_string(i) + " = " + chain + "y" + std::to_string(i - 1) + ");");
+  TEqu equ(lines);
+  equ.options.MultipleStatements = true;
+  equ.options.MaxResults = 100;
+  equ.Compile();
+  equ.SetValueByName("a", 1);
+  EXPECT_EQ(equ.GetValue(equ.IndexOfSymbol("y50")).value, 1);  // 55,000 entries
+  equ.ResetValues();
+  EXPECT_EQ(equ.ScalarStack().Capacity(), 2000);
+  equ.SetValueByName("a", 1);
+  try {
+    equ.GetValue(equ.IndexOfSymbol("y60"));
+    FAIL();
+  } catch (const EStackError& e) {
+    EXPECT_EQ(e.Number(), 200);
+  }
+  EXPECT_EQ(equ.ScalarStack().TopIndex(), -1);
+  // Evaluated from the bottom up, the same chain fits.
+  for (int i = 0; i < 60; ++i)
+    EXPECT_TRUE(equ.GetValue(equ.IndexOfSymbol("y" + std::to_string(i))).valid);
+  EXPECT_EQ(equ.GetValue(equ.IndexOfSymbol("y60")).value, 1);
 }
 
 TEST(ExpressionEqu, CompileErrorLeavesARunnableProgram) {

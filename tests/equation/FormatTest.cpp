@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,68 @@ TEST(UserFunctions, FormattedAsCallsOrByTheirBodies) {
   EXPECT_EQ(Formatted({"f(t) = t^2;", "g(t) = f(t) + 1;", "y = g(x - 1)"}, expand),
             "(x - 1.0)^2.0 + 1.0");
   EXPECT_EQ(Formatted({"f(t) = t^2;", "g(t) = f(t) + 1;", "y = g(x - 1)"}), "g(x - 1.0)");
+}
+
+TEST(UserFunctions, BodiesNest64Deep) {
+  // f1(t) = t + 1; f2(t) = f1(t); ...: y = fn(x) runs y's statement and n bodies inside it.
+  auto chain = [](int n) {
+    std::vector<std::string> lines{"f1(t) = t + 1;"};
+    for (int i = 2; i <= n; ++i)
+      lines.push_back("f" + std::to_string(i) + "(t) = f" + std::to_string(i - 1) + "(t);");
+    lines.push_back("y = f" + std::to_string(n) + "(x)");
+    return lines;
+  };
+  TFormatRules expand;
+  expand.ExpandUserFunctions = true;
+  EXPECT_EQ(Formatted(chain(63), expand), "x + 1.0");
+  auto ok = Model(chain(63));
+  ok->SetValueByName("x", 2);
+  EXPECT_EQ(ok->GetValue(ok->IndexOfSymbol("y")).value, 3);
+  EXPECT_NO_THROW(ok->CompileDerivatives());
+
+  auto deep = Model(chain(64));
+  const int y = deep->IndexOfSymbol("y");
+  deep->SetValueByName("x", 2);
+  const struct {
+    const char* run;
+    std::function<void()> f;
+  } runs[] = {
+      {"formatting", [&] { deep->EquationTextWith(y, expand); }},
+      {"evaluation", [&] { deep->GetValue(y); }},
+      {"derivatives", [&] { deep->CompileDerivatives(); }},
+  };
+  for (const auto& r : runs) {
+    try {
+      r.f();
+      ADD_FAILURE() << r.run;
+    } catch (const EEquLimitsError& e) {
+      EXPECT_EQ(e.Number(), 420) << r.run;
+    }
+  }
+  // Nothing is left behind: written as calls, the same statement formats.
+  EXPECT_EQ(deep->TextStack().Count(), 0);
+  EXPECT_EQ(deep->EquationText(y), "y = f64(x);");
+}
+
+TEST(UserFunctions, ExpandedTextsStopBeyond4MiB) {
+  // f(t) = t + t doubles its argument's text: n nested calls of x write 4*2^n - 3 characters.
+  auto nested = [](int n) {
+    std::string call = "x";
+    for (int i = 0; i < n; ++i) call = "f(" + call + ")";
+    return std::vector<std::string>{"f(t) = t + t;", "y = " + call};
+  };
+  TFormatRules expand;
+  expand.ExpandUserFunctions = true;
+  EXPECT_EQ(Formatted(nested(2), expand), "x + x + x + x");
+  EXPECT_EQ(Formatted(nested(19), expand).size(), 4u * (1u << 19) - 3);  // 2 MiB
+  auto equ = Model(nested(21));                                          // 8 MiB
+  try {
+    equ->EquationTextWith(equ->IndexOfSymbol("y"), expand);
+    FAIL();
+  } catch (const EEquLimitsError& e) {
+    EXPECT_EQ(e.Number(), 119);
+  }
+  EXPECT_EQ(equ->TextStack().Count(), 0);
 }
 
 TEST(UserFunctions, ErrorsInABodyCarryTheBodysLine) {
