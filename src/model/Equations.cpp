@@ -2,11 +2,15 @@
 
 #include "lib/AnsiText.h"
 #include "lib/Exceptions.h"
+#include "lib/Messages.h"
 #include "model/Model.h"
 #include "model/ModelErrors.h"
+#include "model/ResultType.h"
 
 namespace tarvik {
 namespace {
+
+constexpr int kMsgMoreDerivatives = 63;
 
 TNameNormaliser& NormaliserSlot() {
   static TNameNormaliser normaliser;
@@ -112,7 +116,7 @@ void TEquCollection::SetText(const std::vector<std::string>& lines) {
       if (!rest.empty()) current->Lines().push_back(rest);
     }
     compiled_ = false;
-    derivative_texts_.clear();
+    DropDerivativeTexts();
   } catch (...) {
     if (model_ != nullptr) model_->EndUpdate(ckText, -1);
     throw;
@@ -155,10 +159,47 @@ int TEquCollection::LineCount() const {
 
 void TEquCollection::Compile() {
   compiled_ = false;
-  derivative_texts_.clear();
+  derivatives_stale_ = false;
+  DropDerivativeTexts();
   system_->SetLines(GetText());
   system_->Compile();
   compiled_ = true;
+}
+
+void TEquCollection::DropDerivativeTexts() {
+  derivative_texts_.clear();
+  derivative_texts_built_ = false;
+}
+
+const std::vector<std::string>& TEquCollection::PartialDerivativeTexts() {
+  if (derivative_texts_built_ || model_ == nullptr || !compiled_) return derivative_texts_;
+  if (derivatives_stale_) Compile();
+  system_->CompileDerivatives();
+  const auto symbol_of = [this](const TCustomSymbol* q) {
+    return system_->ResolveSymbolIndex(q->EquationIndex(), q->Name());
+  };
+  std::vector<std::string> texts;
+  const auto fill = [&] {
+    int count = 0;
+    for (TCustomSymbol* result : model_->ResultList()) {
+      const int s = symbol_of(result);
+      for (const TCustomSymbol* q : result->TypeAs<TCustomResult>()->DependencyList()) {
+        if (q->IsResultType()) continue;
+        if (count == kMaxDerivativeTexts) {
+          texts.push_back(Msg(kMsgMoreDerivatives));
+          return;
+        }
+        const int v = symbol_of(q);
+        texts.push_back(s >= 0 && v >= 0 ? system_->DerivativeText(s, v) : std::string());
+        texts.emplace_back();
+        ++count;
+      }
+    }
+  };
+  fill();
+  derivative_texts_ = std::move(texts);
+  derivative_texts_built_ = true;
+  return derivative_texts_;
 }
 
 std::string TEquCollection::NormaliseName(const std::string& name) const {
@@ -175,7 +216,8 @@ void TEquCollection::RenameSymbol(const std::string& old_name, const std::string
     line = system_->ReplaceSymbolInText(old_name, new_name, line);
   }
   if (system_->IndexOfSymbol(old_name) >= 0) system_->RenameSymbol(old_name, new_name);
-  derivative_texts_.clear();
+  if (system_->DerivativesCompiled()) derivatives_stale_ = true;
+  DropDerivativeTexts();
 }
 
 int TEquCollection::CheckRename(const std::string& old_name, const std::string& new_name) const {

@@ -69,9 +69,12 @@ class TEquCollection : public TMBaseCollection {
   // the renamed lines would compile differently or not at all.
   int CheckRename(const std::string& old_name, const std::string& new_name) const;
 
-  // The cache of partial-derivative texts (filled by the derivative layer).
-  std::vector<std::string>& DerivativeTexts() { return derivative_texts_; }
-  void DropDerivativeTexts() { derivative_texts_.clear(); }
+  // For every result and interim result of the model and every quantity of its dependency
+  // list that is not one itself: the text of the partial derivative, then an empty line.
+  // After kMaxDerivativeTexts texts message 63 ends the list. Kept until the next compile.
+  const std::vector<std::string>& PartialDerivativeTexts();
+  void DropDerivativeTexts();
+  static constexpr int kMaxDerivativeTexts = 1024;
 
   TNameConflictEvent OnNameConflict;
 
@@ -82,6 +85,9 @@ class TEquCollection : public TMBaseCollection {
   TCustomModel* model_;
   std::unique_ptr<TEqu> system_;
   bool compiled_ = false;
+  // A rename left derivative symbols named after the old name.
+  bool derivatives_stale_ = false;
+  bool derivative_texts_built_ = false;
   std::vector<std::string> derivative_texts_;
 };
 

@@ -74,6 +74,18 @@ void TCustomResult::SetUncID(int id) {
   ReportChange(ckContent);
 }
 
+std::string TCustomResult::EquationText() const {
+  return EquationTextWith(DefaultFormatRules());
+}
+
+std::string TCustomResult::EquationTextWith(const TFormatRules& rules) const {
+  TCustomModel* model = Quantity().Model();
+  if (model == nullptr || !model->Equations().Compiled()) return {};
+  TEqu& sys = model->Equations().System();
+  const int s = sys.ResolveSymbolIndex(Quantity().EquationIndex(), Quantity().Name());
+  return s >= 0 ? sys.EquationTextWith(s, rules) : std::string();
+}
+
 void TCustomResult::CalcValue() {
   const TValueObj& x = Quantity().Value();
   if (x.HasValue()) {

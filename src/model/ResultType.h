@@ -3,9 +3,11 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "equation/FormatRules.h"
 #include "lib/Types.h"
 #include "model/Symbol.h"
 #include "model/TypeObj.h"
@@ -74,6 +76,11 @@ class TCustomResult : public TCustomTypeObj {
   // A value for one of the budget lists (by its kind), without number or unit: one that
   // ResetResults took out of a list, or a new one.
   std::unique_ptr<TValueObj> BudgetValue(int kind, int input_id);
+
+  // The statement of the model's equations that defines the result, written with the default
+  // rules or with the given ones; empty while the equations are not compiled.
+  std::string EquationText() const;
+  std::string EquationTextWith(const TFormatRules& rules) const;
 
   // The result's best estimate is the quantity's own (none when the quantity has none).
   void CalcValue() override;

@@ -211,11 +211,13 @@ TEST_F(SMUImport, NamesRelativeToTheModel) {
   EXPECT_EQ(reader_.files.back(), source_);
 }
 
-// A workbook link that answers from a table of cells.
+// A workbook link that answers from a table of cells, on a system that may have no
+// spreadsheet program.
 class FakeExcel : public TExcel {
  public:
-  explicit FakeExcel(const std::map<std::string, std::string>* cells) : cells_(cells) {}
-  bool ExcelAvailable() override { return true; }
+  FakeExcel(const std::map<std::string, std::string>* cells, const bool* available)
+      : cells_(cells), available_(available) {}
+  bool ExcelAvailable() override { return *available_; }
   const std::string& FileName() const override { return file_; }
   void SetFileName(const std::string& name) override { file_ = name; }
   const std::string& WorksheetName() const override { return sheet_; }
@@ -235,6 +237,7 @@ class FakeExcel : public TExcel {
 
  private:
   const std::map<std::string, std::string>* cells_;
+  const bool* available_;
   std::string file_;
   std::string sheet_;
 };
@@ -243,18 +246,24 @@ class ExImport : public ::testing::Test {
  protected:
   ExImport() {
     test::WriteFileBytes(book_, "not read by the fake link");
-    SetExcelFactory([this] { return std::make_unique<FakeExcel>(&cells_); });
+    SetModelMessages(&messages_);
+    SetExcelFactory([this] { return std::make_unique<FakeExcel>(&cells_, &available_); });
     q_ = model_.AddQuantity("x");
     q_->SetUnit("V");
     q_->SetTypeClass(tiImportExcel);
   }
-  ~ExImport() override { SetExcelFactory({}); }
+  ~ExImport() override {
+    SetExcelFactory({});
+    SetModelMessages(nullptr);
+  }
   TImportEx& Ex() { return *q_->TypeAs<TImportEx>(); }
 
   test::TempDir dir_;
   std::string book_ = (dir_ / "book.xlsx").string();
   std::map<std::string, std::string> cells_{{"A1", "1.5"}, {"B1", "0.1"}, {"C1", "12"},
                                             {"B2", "2 %"}, {"D1", "abc"}, {"D2", "=1+2"}};
+  bool available_ = true;
+  CollectedMessages messages_;
   TCustomModel model_;
   TCustomSymbol* q_;
 };
@@ -307,6 +316,45 @@ TEST_F(ExImport, MissingWorkbookKeepsValuesAndReferences) {
   q_->Value().SetValue(4);
   q_->Calculate();
   EXPECT_EQ(q_->Value().GetValue(), 4);
+}
+
+// After loading: workbooks that are missing are listed with the missing model files; without
+// a spreadsheet program no workbook is read and only that is said.
+TEST_F(ExImport, ConsistencyCheckOfTheWorkbooks) {
+  using Shown = std::vector<std::pair<int, std::string>>;
+  available_ = false;
+  model_.ConsistencyCheck();  // no workbook named: nothing to say
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_FALSE(model_.ExFiles().Disabled());
+  struct {
+    bool available;
+    Shown shown;
+    Extended value;  // of the quantity read from the workbook that is there
+  } cases[] = {{true, {{51, "missing.smu\ngone.xlsx"}}, 1.5L},
+               {false, {{54, ""}, {51, "missing.smu"}}, 4}};
+  for (const auto& c : cases) {
+    available_ = c.available;
+    messages_.shown.clear();
+    TCustomModel model;
+    model.SetFileName((dir_ / "model.smu").string());
+    const auto add = [&](const std::string& name, int type, const std::string& file) {
+      TCustomSymbol* q = model.AddQuantity(name);
+      q->SetTypeClass(type);
+      q->TypeAs<TImport>()->SetFileName(file);
+      return q;
+    };
+    TCustomSymbol* read = add("read", tiImportExcel, "book.xlsx");
+    read->TypeAs<TImportEx>()->SetCells("A1", "B1", "C1");
+    add("gone", tiImportExcel, "gone.xlsx");
+    add("m", tiImport, "missing.smu");
+    read->Value().SetValue(4);  // as the model file stored it
+    model.ConsistencyCheck();
+    EXPECT_EQ(messages_.shown, c.shown) << c.available;
+    EXPECT_EQ(model.ExFiles().Disabled(), !c.available);
+    EXPECT_EQ(read->TypeAs<TImportEx>()->Usable(), c.available);
+    read->Calculate();
+    EXPECT_EQ(read->Value().GetValue(), c.value) << c.available;
+  }
 }
 
 // The real link on a comma-separated workbook.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "equation/FormatRules.h"
 #include "lib/Exceptions.h"
+#include "lib/Messages.h"
 #include "model/Model.h"
 #include "model/ModelErrors.h"
 #include "model/ModelTestSupport.h"
@@ -222,6 +224,95 @@ TEST(ModelEquations, HeadersNameTheItems) {
                                                                          {"Mass 0", "Mass 1"}}));
   EXPECT_EQ(e.GetText(), (Strings{"a = 1", "b = 2", "c = 3"}));
   EXPECT_TRUE(model.NeedsAnalysis());
+}
+
+// The name the engine gives the derivative of one symbol by another.
+std::string Derivative(const std::string& of, const std::string& by) {
+  return "\\derive\\" + of + "\\sl\\\\derive\\" + by;
+}
+
+TEST(ModelEquations, PartialDerivativeTexts) {
+  TCustomModel model;
+  Analyse(model, "y = a*b + z + PI;\nz = c/a");
+  // y by a, b, PI and c (through z), then z by a and c, each text followed by an empty line:
+  // d(ab + z + pi)/da = b + dz/da, /db = a, /dpi = 1, /dc = dz/dc; d(c/a)/da = -c/a^2,
+  // d(c/a)/dc = 1/a.
+  const Strings expected{Derivative("y", "a") + " = b + " + Derivative("z", "a") + ";",
+                         "",
+                         Derivative("y", "b") + " = a;",
+                         "",
+                         Derivative("y", "PI") + " = 1.0;",
+                         "",
+                         Derivative("y", "c") + " = " + Derivative("z", "c") + ";",
+                         "",
+                         Derivative("z", "a") + " = (-c)/sqr(a);",
+                         "",
+                         Derivative("z", "c") + " = 1.0/a;",
+                         ""};
+  EXPECT_EQ(model.Equations().PartialDerivativeTexts(), expected);
+  // A renamed quantity is named in the texts at once.
+  model.Find("b")->SetName("beta");
+  const Strings& renamed = model.Equations().PartialDerivativeTexts();
+  ASSERT_EQ(renamed.size(), expected.size());
+  EXPECT_EQ(renamed[0], Derivative("y", "a") + " = beta + " + Derivative("z", "a") + ";");
+  EXPECT_EQ(renamed[2], Derivative("y", "beta") + " = a;");
+  // Equations being edited have no derivatives until they are analysed.
+  model.Equations().SetText("y = 3*a");
+  EXPECT_TRUE(model.Equations().PartialDerivativeTexts().empty());
+  model.Analyse();
+  EXPECT_EQ(model.Equations().PartialDerivativeTexts(),
+            (Strings{Derivative("y", "a") + " = 3.0;", ""}));
+}
+
+TEST(ModelEquations, AtMost1024PartialDerivativeTexts) {
+  // Results y0, y1, ... that each add up the same inputs x0, x1, ...: every derivative is 1.
+  struct {
+    int results;
+    int inputs;
+    const char* last;  // result and input of the last text listed
+    const char* by;
+    bool cut;
+  } cases[] = {{32, 32, "y31", "x31", false}, {41, 25, "y40", "x23", true}};
+  for (const auto& c : cases) {
+    std::string sum = "x0";
+    for (int i = 1; i < c.inputs; ++i) sum += " + x" + std::to_string(i);
+    std::string equations;
+    for (int k = 0; k < c.results; ++k) equations += "y" + std::to_string(k) + " = " + sum + ";\n";
+    TCustomModel model;
+    model.SetMultipleResults(true);
+    Analyse(model, equations);
+    const Strings& texts = model.Equations().PartialDerivativeTexts();
+    ASSERT_EQ(texts.size(), c.cut ? 2049u : 2048u) << c.results;
+    EXPECT_EQ(texts[2046], Derivative(c.last, c.by) + " = 1.0;") << c.results;
+    EXPECT_EQ(texts[2047], "") << c.results;
+    if (c.cut) {
+      EXPECT_EQ(texts[2048], Msg(63));
+    }
+  }
+}
+
+TEST(ModelEquations, ResultsWriteTheirEquations) {
+  TCustomModel model;
+  Analyse(model, "z = 2*y + a;\ny = (a+b)/c");
+  auto* z = model.Find("z")->TypeAs<TCustomResult>();
+  auto* y = model.Find("y")->TypeAs<TCustomResult>();
+  EXPECT_EQ(y->EquationText(), "y = (a + b)/c;");
+  EXPECT_EQ(z->EquationText(),
+            "z = 2.0\xB7"
+            "y + a;");
+  TFormatRules rules;
+  rules.ForceDecimalPoint = false;
+  rules.AssignTemplate = "%P1% <- %P2%";
+  rules.SetSymbolText("a", "alpha");
+  EXPECT_EQ(z->EquationTextWith(rules),
+            "z <- 2\xB7"
+            "y + alpha");
+  model.Find("a")->SetName("a1");
+  EXPECT_EQ(y->EquationText(), "y = (a1 + b)/c;");
+  // Equations being edited are not written.
+  model.Equations().SetText("z = y");
+  EXPECT_EQ(z->EquationText(), "");
+  EXPECT_EQ(z->EquationTextWith(rules), "");
 }
 
 TEST(ModelSorting, ByNameTypeAndEquations) {

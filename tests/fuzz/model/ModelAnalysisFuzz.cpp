@@ -1,5 +1,6 @@
-// Equation texts of any shape through analysis, lists, calculation, sorting and renaming: every
-// failure must be a numbered error, a plain error or the silent abort, never a crash.
+// Equation texts of any shape through analysis, lists, calculation, derivatives, sorting and
+// renaming: every failure must be a numbered error, a plain error or the silent abort, never a
+// crash.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -48,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   Guarded([&] { model.ResultList(); });
   Guarded([&] { model.CalculateAll(true); });
+  Guarded([&] { model.Equations().PartialDerivativeTexts(); });
   if (model.Quantities().Count() > 0 && !rename.empty()) {
     Guarded([&] { model.Quantities().Symbol(0)->SetName(rename); });
+    Guarded([&] { model.Equations().PartialDerivativeTexts(); });
     Guarded([&] { model.Analyse(); });
   }
   // A second text: quantities leave, stay or change their class.
