@@ -450,7 +450,7 @@ void BudgetRun(TCustomModel& model) {
         s >= 0 && (sys.Symbol(s).kind == kSymResult || sys.Symbol(s).kind == kSymInterim);
     rc.symbol = computed ? s : -1;
     rc.nominal = Evaluate(sys, rc.symbol, rc.y0);
-    if (rc.nominal) q->Value().SetValue(rc.y0);
+    if (rc.nominal) q->Value().SetValueAndUnit(q->Unit(), rc.y0);
   }
 
   // 6: rows in quantity order; each input lists the rows it has in the results.

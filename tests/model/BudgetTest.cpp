@@ -23,6 +23,7 @@ TEST(Budget, AdditiveModel) {
   BudgetModel m("y = a + b");
   m.Input("a", "1", "0.1");
   m.Input("b", "2", "0.2");
+  m.Q("y").SetUnit("kg");
   BudgetRun(m.model);
   const Extended uc = std::sqrt(0.05L);
   EXPECT_NEAR(m.Y("y"), 3, kTight);
@@ -31,7 +32,9 @@ TEST(Budget, AdditiveModel) {
   EXPECT_NEAR(m.Ci("y", "a"), 1, kTight);
   EXPECT_NEAR(m.Ci("y", "b"), 1, kTight);
   EXPECT_NEAR(m.Uc("y"), uc, kTight);
-  EXPECT_EQ(m.Q("y").Uncertainty().GetUnit(), m.Q("y").Unit());
+  // The estimate and its uncertainty are both shown in the result's unit.
+  EXPECT_EQ(m.Q("y").Value().GetUnit(), "kg");
+  EXPECT_EQ(m.Q("y").Uncertainty().GetUnit(), "kg");
   // r(x_i, y) = u_i / u_c on the grid of 1E-5; index = (u_i / u_c)^2.
   EXPECT_NEAR(m.Corr("y", "a"), 0.44721L, 1E-12L);
   EXPECT_NEAR(m.Corr("y", "b"), 0.89443L, 1E-12L);
