@@ -108,6 +108,8 @@ class TCustomCfgFile : public TCustomIniFile {
   TCustomCfgFile& operator=(const TCustomCfgFile&) = delete;
 
   const std::string& FileName() const { return file_name_; }
+  // Later saves go to another file; the contents stay as they are.
+  void SetFileName(std::string file_name) { file_name_ = std::move(file_name); }
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
   bool Scrambled() const { return scrambled_; }

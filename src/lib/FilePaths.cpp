@@ -214,6 +214,21 @@ bool ForceDirectories(std::string_view folder) {
   return errno == EEXIST && std::filesystem::is_directory(f, ec);
 }
 
+bool CanWritePath(std::string_view path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(NativePath(path));
+  if (p.empty()) return false;
+  if (fs::is_directory(p, ec)) return ::access(p.c_str(), W_OK) == 0;
+  if (fs::is_symlink(p, ec)) {
+    const fs::path target = fs::weakly_canonical(p, ec);
+    if (!ec) p = target;
+  }
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK) != 0) return false;
+  return ::access(p.c_str(), W_OK) == 0 || errno == ENOENT;
+}
+
 bool CopyFileSafe(std::string_view source, std::string_view destination) {
   const std::string src = NativePath(source);
   const std::string dst = NativePath(destination);

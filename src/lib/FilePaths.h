@@ -47,6 +47,11 @@ std::string ProgramPath(std::string_view name);
 // share at least the first folder below the root; otherwise returns the name unchanged.
 std::string MakeRelativePath(std::string_view name, std::string_view base_file);
 
+// Whether the program may write there: files can be made in a folder; a file (through a
+// symbolic link, as saves follow it) can be replaced when its folder takes new files and the
+// file itself, if it exists, is writable.
+bool CanWritePath(std::string_view path);
+
 // Creates a folder and its parents. An empty name raises kErrCreateDirectory; otherwise
 // returns whether the folder exists afterwards.
 bool ForceDirectories(std::string_view folder);

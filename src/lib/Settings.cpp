@@ -1,7 +1,5 @@
 #include "lib/Settings.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "lib/AnsiText.h"
@@ -63,7 +61,7 @@ EFatalError::EFatalError(int number, std::string argument)
   }
 }
 
-TAppSettings::TAppSettings() = default;
+TAppSettings::TAppSettings() : writable_(CanWritePath) {}
 
 TAppSettings::~TAppSettings() {
   if (InstanceSlot() == this) {
@@ -81,6 +79,10 @@ TAppSettings* TAppSettings::Instance() {
 
 void TAppSettings::AddReader(TReader reader) {
   Readers().push_back(std::move(reader));
+}
+
+void TAppSettings::SetWritableCheck(TWritableCheck check) {
+  writable_ = check ? std::move(check) : TWritableCheck(CanWritePath);
 }
 
 void TAppSettings::Open() {
@@ -105,7 +107,35 @@ void TAppSettings::OpenSettings() {
   // 3. The settings file must exist; a shared installation may move them per user.
   if (!FileExists(main_->FileName())) throw EFatalError(kErrFileNotFound, main_->FileName());
   const std::string net = NetCfgFile();
-  if (FileExists(net)) SharedInstallation(net);
+  const bool shared = FileExists(net);
+  if (shared) SharedInstallation(net);
+  UseUserCopyWhenReadOnly();
+  if (shared) ApplyPatch();
+}
+
+std::string TAppSettings::UserSettingsFile() const {
+  return UserConfigFolder() + ExtractFileName(ChangeFileExt(ProgramFile(), ".INI"));
+}
+
+// An installed program folder may be read-only: the settings then live in a per-user copy,
+// written at the first save. A copy older than the installed settings (an upgrade) is not
+// read; the next save replaces it.
+void TAppSettings::UseUserCopyWhenReadOnly() {
+  if (main_->InUserStore() || main_->FileName() != ChangeFileExt(ProgramFile(), ".INI")) return;
+  if (writable_(main_->FileName())) return;
+  const std::string copy = UserSettingsFile();
+  if (FileExists(copy)) {
+    auto user = std::make_unique<TCustomCfgFile>(copy);
+    const std::string master = main_->ReadString("Identity", "Version", "");
+    if (CompareVersions(master, user->ReadString("Identity", "Version", "")) <= 0) {
+      SetMainConfig(user.get());
+      main_ = std::move(user);
+      StartLogFromSettings();
+      return;
+    }
+  }
+  ForceDirectories(UserConfigFolder());
+  main_->SetFileName(copy);
 }
 
 void TAppSettings::SharedInstallation(const std::string& net_file) {
@@ -159,7 +189,6 @@ void TAppSettings::SharedInstallation(const std::string& net_file) {
       StartLogFromSettings();
     }
   }
-  ApplyPatch();
 }
 
 void TAppSettings::ApplyPatch() {
@@ -296,13 +325,14 @@ std::string TAppSettings::LanguageFile() const {
 }
 
 std::string TAppSettings::ReportFile() const {
+  // The settings file counts as present before its per-user copy has been written.
   const std::string file = Location("ReportFile", SettingsFile());
-  return FileExists(file) ? file : ProgramPath("etc\\rpt\\Rpt_en.ini");
+  return file == SettingsFile() || FileExists(file) ? file : ProgramPath("etc\\rpt\\Rpt_en.ini");
 }
 
 std::string TAppSettings::PageFile() const {
   const std::string file = Location("PGDFile", SettingsFile());
-  return FileExists(file) ? file : ProgramPath("etc\\pgd\\din_a4p.ini");
+  return file == SettingsFile() || FileExists(file) ? file : ProgramPath("etc\\pgd\\din_a4p.ini");
 }
 
 std::string TAppSettings::ExportFile() const {
@@ -335,7 +365,7 @@ std::string TAppSettings::LogFile() const {
   const std::string name = main_ ? main_->ReadString("Config", "logfile", "") : std::string();
   const std::string file = Location("logfile", "log.txt");
   // An installed program folder may be read-only: a relative log then goes per user.
-  if (!IsAbsolutePath(name) && ::access(ProgramFolder().c_str(), W_OK) != 0) {
+  if (!IsAbsolutePath(name) && !writable_(ProgramFolder())) {
     return UserConfigFolder() + NativePath(name.empty() ? std::string("log.txt") : name);
   }
   return file;

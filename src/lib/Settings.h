@@ -55,6 +55,13 @@ class TAppSettings {
   using TReader = std::function<void(const TAppSettings&)>;
   static void AddReader(TReader reader);
 
+  // Whether a file or folder may be written (CanWritePath by default). Open asks it about the
+  // settings file and LogFile about the program folder; set before Open.
+  using TWritableCheck = std::function<bool(const std::string& path)>;
+  void SetWritableCheck(TWritableCheck check);
+  // Where the settings are kept when the program folder's settings file cannot be written.
+  std::string UserSettingsFile() const;
+
   // Valid after Open; a definition file not opened yet is the settings file.
   TCustomCfgFile& Ini() const { return *main_; }
   TCustomCfgFile& Lng() const { return lng_ ? *lng_ : *main_; }
@@ -124,11 +131,13 @@ class TAppSettings {
   TCustomCfgFile* OpenRequired(const std::string& file);
   void OpenSettings();
   void SharedInstallation(const std::string& net_file);
+  void UseUserCopyWhenReadOnly();
   void ApplyPatch();
   void ReadStartupValues();
   void StartLogFromSettings() const;
   void AttachHooks();
 
+  TWritableCheck writable_;
   std::unique_ptr<TCustomCfgFile> main_;
   // Definition files by expanded name; a file named twice is opened once.
   std::map<std::string, std::unique_ptr<TCustomCfgFile>> files_;

@@ -93,6 +93,27 @@ TEST(FilePaths, ForceDirectoriesAndCopyFileSafe) {
   EXPECT_FALSE(std::filesystem::exists(dir / "x/y/dst.$$$"));
 }
 
+// Permission bits are covered by the read-only program folder tests of the settings, which
+// can give up root; these cases hold for any user.
+TEST(FilePaths, CanWritePathNeedsAnExistingFolder) {
+  TempDir dir;
+  WriteFileBytes(dir / "file.ini", "x");
+  std::filesystem::create_symlink(dir / "file.ini", dir / "link.ini");
+  const struct {
+    std::string path;
+    bool writable;
+  } cases[] = {
+      {dir.path().string(), true},
+      {(dir / "file.ini").string(), true},
+      {(dir / "new.ini").string(), true},
+      {(dir / "gone/new.ini").string(), false},
+      {(dir / "gone").string() + "/", false},
+      {(dir / "link.ini").string(), true},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CanWritePath(c.path), c.writable) << c.path;
+}
+
 TEST(UserStore, ValuesLiveUnderTheConfigFolderAndNamesCannotEscape) {
   TempDir dir;
   const char* old = std::getenv("XDG_CONFIG_HOME");

@@ -1,5 +1,9 @@
 #include "lib/Settings.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -244,6 +248,146 @@ TEST_F(SettingsFixture, LinksStartTheViewerWithThreeArguments) {
     EXPECT_EQ(e.Number(), kErrViewerStart);
   }
   s.Ini().SetModified(false);
+}
+
+// --- a read-only program folder
+
+class ReadOnlyProgramFolder : public SettingsFixture {
+ protected:
+  std::string UserFile() const { return (dir / "home/tarvik/tarvik.INI").string(); }
+  // Stands in for a program folder nothing can be written to.
+  void ReadOnly(TAppSettings& s) const {
+    const std::string folder = prog.string();
+    s.SetWritableCheck([folder](const std::string& path) { return path.rfind(folder, 0) != 0; });
+  }
+};
+
+TEST_F(ReadOnlyProgramFolder, SettingsAreSavedToAndReadFromAPerUserCopy) {
+  const std::string installed =
+      "[Identity]\r\nVersion=1.0\r\n[Config]\r\nlogfile=log.txt\r\nKeep=installed\r\n";
+  Write("tarvik.INI", installed);
+  {
+    TAppSettings s;
+    ReadOnly(s);
+    s.Open();
+    EXPECT_EQ(s.SettingsFile(), UserFile());
+    EXPECT_EQ(s.LogFile(), (dir / "home/tarvik/log.txt").string());
+    // Without ReportFile the settings are the report definitions, also before the copy exists.
+    EXPECT_EQ(&s.Rpt(), &s.Ini());
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));  // nothing is written before a save
+    s.SetFormatM3(1);
+  }
+  EXPECT_EQ(ReadFileBytes(prog / "tarvik.INI"), installed);
+  EXPECT_NE(ReadFileBytes(UserFile()).find("Keep=installed"), std::string::npos);
+  {
+    TAppSettings s;
+    ReadOnly(s);
+    s.Open();
+    EXPECT_EQ(s.SettingsFile(), UserFile());
+    EXPECT_EQ(s.FormatM3(), 1);
+  }
+  // A writable program folder keeps its own settings file, whatever the per-user folder holds.
+  {
+    TAppSettings s;
+    s.Open();
+    EXPECT_EQ(s.SettingsFile(), (prog / "tarvik.INI").string());
+    EXPECT_EQ(s.FormatM3(), 0);
+  }
+  // Newer installed settings (an upgrade) win over an older copy, which the next save replaces.
+  Write("tarvik.INI", "[Identity]\r\nVersion=1.1\r\n[Config]\r\nKeep=upgraded\r\n");
+  {
+    TAppSettings s;
+    ReadOnly(s);
+    s.Open();
+    EXPECT_EQ(s.SettingsFile(), UserFile());
+    EXPECT_EQ(s.FormatM3(), 0);
+    EXPECT_EQ(s.Ini().ReadString("Config", "Keep", ""), "upgraded");
+    s.SetFormatLZ(4);
+  }
+  const std::string copy = ReadFileBytes(UserFile());
+  EXPECT_NE(copy.find("Version=1.1"), std::string::npos);
+  EXPECT_NE(copy.find("FormatLZ=4"), std::string::npos);
+  EXPECT_EQ(copy.find("FormatM3"), std::string::npos);
+}
+
+TEST_F(ReadOnlyProgramFolder, PatchLandsInTheCopyAndSharedSettingsStayWhereTheyAre) {
+  const std::string installed = "[Config]\r\nPatchFile=patch.ini\r\n";
+  Write("tarvik.INI", installed);
+  Write("NETWORK32.INI", "[Network]\r\nNetwork=\r\n");
+  Write("patch.ini", "[Identity]\r\nPatchLevel=1\r\n[Set Entries]\r\nConfig.New=patched\r\n");
+  {
+    TAppSettings s;
+    ReadOnly(s);
+    s.Open();
+    EXPECT_EQ(s.Ini().ReadString("Config", "New", ""), "patched");
+    EXPECT_FALSE(s.Ini().Modified());
+  }
+  EXPECT_EQ(ReadFileBytes(prog / "tarvik.INI"), installed);
+  EXPECT_NE(ReadFileBytes(UserFile()).find("New=patched"), std::string::npos);
+
+  // Per-user settings of a shared installation are used as before, without a copy.
+  std::filesystem::remove(UserFile());
+  Write("NETWORK32.INI", "[Network]\r\nNetwork=1\r\nCFGFILE=$APPDATA$\\mine.INI\r\n");
+  TAppSettings s;
+  ReadOnly(s);
+  s.Open();
+  EXPECT_EQ(s.SettingsFile(), (dir / "home/mine.INI").string());
+  EXPECT_FALSE(std::filesystem::exists(UserFile()));
+}
+
+// The permission bits themselves, in a child process that gives up root when the tests run as
+// root (root writes whatever the bits say).
+TEST_F(ReadOnlyProgramFolder, PermissionBitsOfTheFolderOrTheFile) {
+  namespace fs = std::filesystem;
+  const std::string installed = "[Config]\r\nKeep=installed\r\n";
+  const struct {
+    const char* what;
+    fs::perms folder;
+    fs::perms file;
+  } cases[] = {
+      {"read-only folder", fs::perms(0555), fs::perms(0644)},
+      {"read-only file", fs::perms(0755), fs::perms(0444)},
+  };
+  constexpr uid_t kNobody = 65534;
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "home");
+    Write("tarvik.INI", installed);
+    if (::geteuid() == 0) {
+      for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+      }
+      ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(prog / "tarvik.INI", c.file);
+    fs::permissions(prog, c.folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        ::_exit(77);
+      }
+      int code = 1;
+      try {
+        TAppSettings s;
+        s.Open();
+        s.SetFormatM3(2);
+        if (s.SettingsFile() == UserFile()) code = 0;
+      } catch (...) {
+        code = 2;
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(prog, fs::perms(0755));
+    fs::permissions(prog / "tarvik.INI", fs::perms(0644));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "could not give up root";
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    EXPECT_EQ(ReadFileBytes(prog / "tarvik.INI"), installed) << c.what;
+    EXPECT_NE(ReadFileBytes(UserFile()).find("FormatM3=2"), std::string::npos) << c.what;
+  }
 }
 
 // --- shared installations
