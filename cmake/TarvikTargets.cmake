@@ -23,6 +23,18 @@ function(tarvik_executable name)
   add_dependencies(${name} tarvik_stage_etc)
 endfunction()
 
+# tarvik_install_program(<name>) - installs a program into the installed program folder and
+# links it from <prefix>/bin; a program finds its folder through the link.
+function(tarvik_install_program name)
+  install(TARGETS ${name} RUNTIME DESTINATION ${TARVIK_INSTALL_DIR})
+  file(RELATIVE_PATH target /prefix/bin /prefix/${TARVIK_INSTALL_DIR}/${name})
+  set(link ${CMAKE_BINARY_DIR}/install-links/${name})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-links)
+  file(CREATE_LINK ${target} ${link} SYMBOLIC)
+  # Installed as the link it is.
+  install(FILES ${link} DESTINATION bin)
+endfunction()
+
 # tarvik_test(<name> SOURCES ... [DEPS ...]) - a GoogleTest program registered with CTest.
 function(tarvik_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
