@@ -9,6 +9,7 @@ TARVIK_PACKAGES=(
   libboost-math-dev libpcg-cpp-dev
   libpugixml-dev libzip-dev libfreexl-dev
   zip
+  locales  # locale sources: the tests build a locale with a decimal comma
 )
 
 # Installs only what is missing, so a second run does not touch apt at all.

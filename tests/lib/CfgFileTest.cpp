@@ -221,20 +221,24 @@ struct CommaPunct : std::numpunct<char> {
 };
 
 TEST(CfgFileNumbers, WrittenTextDoesNotDependOnTheLocale) {
-  const std::string old_c = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) std::setlocale(LC_ALL, "de_DE");
-  const std::locale old_cpp =
-      std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
   TCustomCfgFile cfg;
-  cfg.WriteExtended("N", "x", 0.5L);
-  cfg.WriteFloat("N", "f", 0.25);
-  cfg.WriteString("N", "r", "1.5");
-  const Extended r = cfg.ReadExtended("N", "r", 0);
-  std::locale::global(old_cpp);
-  std::setlocale(LC_ALL, old_c.c_str());
+  Extended r = 0;
+  bool comma = false;
+  {
+    const test::CommaLocale c_locale(LC_ALL);
+    comma = c_locale.Active();
+    const std::locale old_cpp =
+        std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+    cfg.WriteExtended("N", "x", 0.5L);
+    cfg.WriteFloat("N", "f", 0.25);
+    cfg.WriteString("N", "r", "1.5");
+    r = cfg.ReadExtended("N", "r", 0);
+    std::locale::global(old_cpp);
+  }
   EXPECT_EQ(cfg.ReadRawString("N", "x", ""), "0.5");
   EXPECT_EQ(cfg.ReadRawString("N", "f", ""), "0.25");
   EXPECT_EQ(r, 1.5L);
+  if (!comma) GTEST_SKIP() << "no C locale with a decimal comma: checked with the C++ one only";
 }
 
 TEST(CfgFileScrambled, RoundTripsAndHidesTheText) {

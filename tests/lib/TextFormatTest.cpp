@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 namespace tarvik {
 namespace {
 
@@ -37,14 +39,10 @@ TEST(Format, HostileTemplatesNeverCrash) {
 }
 
 TEST(Format, NumbersIgnoreTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-    std::setlocale(LC_NUMERIC, "C");  // locale not installed; the check still runs in "C"
-  }
+  const test::CommaLocale comma(LC_NUMERIC);
   EXPECT_EQ(Format("%.1f", {0.5}), "0.5");
   EXPECT_EQ(NumberText(0.1L, 15), "0.1");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma: checked in the old one";
 }
 
 }  // namespace

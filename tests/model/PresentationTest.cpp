@@ -12,6 +12,7 @@
 #include "model/NumFormat.h"
 #include "model/ValueKinds.h"
 #include "model/ValueObj.h"
+#include "support/TestSupport.h"
 
 namespace tarvik {
 namespace {
@@ -301,15 +302,10 @@ TEST(Presentation, RangeTexts) {
   }
 }
 
-// Number texts never depend on the process locale. The locale with a decimal comma is built
-// into the build tree (see CMakeLists.txt) so that the check does not depend on the machine.
+// Number texts never depend on the process locale.
 TEST(Presentation, TextsIgnoreADecimalCommaLocale) {
-  setenv("LOCPATH", TARVIK_TEST_LOCALE_DIR, 1);
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma could be built";
-  }
-  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  const test::CommaLocale comma(LC_ALL);
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma could be built";
 
   Quantity q;
   EXPECT_EQ(q.Add(vkUstd, 0.012345L)->FormatText({}), "0.0123");
@@ -322,8 +318,6 @@ TEST(Presentation, TextsIgnoreADecimalCommaLocale) {
   EXPECT_EQ(v.GetText(), "0.25");
   v.SetRoundedText(2.0L / 3);
   EXPECT_EQ(v.GetText(), "0.66666666666667");
-
-  std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -27,6 +29,30 @@ static std::filesystem::path FromEnv(const char* name, const char* fallback) {
 
 std::filesystem::path ProgramDir() { return FromEnv("TARVIK_PROGRAM_DIR", TARVIK_DEFAULT_PROGRAM_DIR); }
 std::filesystem::path SourceDir() { return FromEnv("TARVIK_SOURCE_DIR", TARVIK_DEFAULT_SOURCE_DIR); }
+
+CommaLocale::CommaLocale(int category) : category_(category) {
+  const char* old = std::setlocale(category, nullptr);
+  saved_ = old ? old : "C";
+  // LOCPATH is read when a locale is loaded, so it can be put back at once; the machine's own
+  // locales are the second choice.
+  const char* locpath = std::getenv("LOCPATH");
+  const std::string saved_path = locpath ? locpath : "";
+  ::setenv("LOCPATH", TARVIK_TEST_LOCALE_DIR, 1);
+  active_ = std::setlocale(category, "de_DE.UTF-8") != nullptr;
+  if (locpath) {
+    ::setenv("LOCPATH", saved_path.c_str(), 1);
+  } else {
+    ::unsetenv("LOCPATH");
+  }
+  if (!active_) active_ = std::setlocale(category, "de_DE.UTF-8") != nullptr;
+  if (active_ && (category == LC_ALL || category == LC_NUMERIC)) {
+    active_ = std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+  }
+}
+
+CommaLocale::~CommaLocale() {
+  std::setlocale(category_, saved_.c_str());
+}
 
 std::string ReadFileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
