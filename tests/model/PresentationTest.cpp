@@ -135,7 +135,8 @@ TEST(Presentation, FixedDecimalsAndIntegers) {
       {vkDoF, 12.5L, kNone, 0, "12"},
       {vkDoF, 13.5L, kNone, 0, "14"},
       {vkDoF, 123, kNone, 0, "120"},
-      {vkDoF, 9999, kNone, 0, "10000"},
+      {vkDoF, 9999, kNone, 0, "10000"},      // rounded to 2 digits, yet finite
+      {vkDoF, 10000, kNone, 0, "infinity"},  // infinite from 10000 on
       {vkDoF, 12000, kNone, 0, "infinity"},
   };
   for (const auto& c : cases) CheckComputed(c);
@@ -245,6 +246,8 @@ TEST(Presentation, EnteredValuesShowAsTyped) {
       {vkUstd, "0.5(rel)", "V", "0.5 (rel)"},
       {vkUstd, "2e-3 (rel)", "V", E("2", "-3") + " (rel)"},
       {vkDoF, "12000", "", "infinity"},
+      {vkDoF, "10000", "", "infinity"},
+      {vkDoF, "9999", "", "9999"},
       {vkDoF, "9", "", "9"},
   };
   for (const auto& c : cases) {
