@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "lib/AnsiText.h"
 #include "lib/Exceptions.h"
@@ -646,27 +648,30 @@ void TReportGenIntf::CorrelationList(const TCustomCorrTable& table) {
 void TReportGenIntf::SplitTable(TTableCorr& table) {
   table.ClearWindow();
   PrepareTable(table);
-  if (table.LayoutTotalWidth() <= table.LayoutMaxWidth()) {
+  // Windows of consecutive columns beside the first, each as wide as the room allows; a column
+  // wider than the room has a window of its own, a hidden one takes no room.
+  const long long room = static_cast<long long>(table.LayoutMaxWidth()) - table.LayoutWidth(0);
+  std::vector<std::pair<int, int>> windows;
+  for (int first = 1; first < table.ColCount();) {
+    long long used = table.LayoutWidth(first);
+    int count = 1;
+    for (; first + count < table.ColCount(); ++count) {
+      const int w = table.LayoutWidth(first + count);
+      if (w > 0 && used + w > room) break;
+      used += w;
+    }
+    windows.emplace_back(first, count);
+    first += count;
+  }
+  if (windows.size() <= 1) {
     PutTable(table);
     BigSkip();
     return;
   }
-  std::vector<int> widths;
-  for (int c = 0; c < table.ColCount(); ++c) widths.push_back(table.LayoutWidth(c));
-  const int room = table.LayoutMaxWidth() - widths[0];
-  int first = 1;
-  while (first < table.ColCount()) {
-    int used = widths[static_cast<size_t>(first)];
-    int count = 1;
-    while (first + count < table.ColCount() &&
-           used + widths[static_cast<size_t>(first + count)] <= room) {
-      used += widths[static_cast<size_t>(first + count)];
-      ++count;
-    }
+  for (const auto& [first, count] : windows) {
     table.SetWindow(first, count);
     PutTable(table);
     BigSkip();
-    first += count;
   }
   table.ClearWindow();
 }

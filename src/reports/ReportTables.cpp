@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "lib/Exceptions.h"
@@ -127,7 +128,8 @@ void TTableIntrf::Prepare(TFontMeasure* canvas, const TMarkupFont& font, double 
     if (columns_[static_cast<size_t>(i)].AutoWidth)
       content[static_cast<size_t>(i)] = ContentWidth(i, measure, font);
   }
-  total_width_ = LayoutColumns(columns_, content, max_width_);
+  total_width_ = LayoutColumns(columns_, content,
+                               ShrinksToMaxWidth() ? max_width_ : std::numeric_limits<int>::max());
 }
 
 int TTableIntrf::ContentWidth(int col, TFontMeasure& canvas, const TMarkupFont& font) const {

@@ -106,6 +106,9 @@ class TTableIntrf {
   virtual void AdjustColumns() {}
   virtual std::string HeadingText(int col) const { return Column(col).Name; }
   virtual bool ColumnVisible(int) const { return true; }
+  // Whether the layout shrinks the columns to MaxWidth; a table put in column windows keeps
+  // its widths.
+  virtual bool ShrinksToMaxWidth() const { return true; }
   virtual std::string DataText(int col, int row) const = 0;
   virtual TValueObj* DataValue(int col, int row, bool& highlight) const;
   std::vector<TTableColumn>& Columns() { return columns_; }
@@ -246,6 +249,7 @@ class TTableCorr : public TTableIntrf {
   void AdjustColumns() override;
   std::string HeadingText(int col) const override;
   bool ColumnVisible(int col) const override;
+  bool ShrinksToMaxWidth() const override { return false; }
   std::string DataText(int col, int row) const override;
   TValueObj* DataValue(int col, int row, bool& highlight) const override;
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ReportTestSupport.h"
 #include "lib/Exceptions.h"
@@ -38,6 +44,215 @@ TEST_F(Export, ModelTextsAreEscapedForHtmlAndRtf) {
   // Braces balance: nothing from the model can close or open a group.
   EXPECT_EQ(Count(rtf, "{") - Count(rtf, "\\'7b"), Count(rtf, "}") - Count(rtf, "\\'7d"));
   EXPECT_NE(gen->Text().find("{braces}, <angles> & \"quotes\"."), std::string::npos);
+}
+
+// An RTF document read as a word processor reads it: groups balance, and a backslash starts
+// a control word, a hexadecimal character or one of the control symbols the writer uses. The
+// document text has hexadecimal and Unicode characters decoded; font table, style sheet and
+// pictures are not text.
+struct TRtfReading {
+  std::string error;  // empty for a sound document
+  std::string text;
+  std::set<std::string> words;
+};
+
+TRtfReading ReadRtf(const std::string& rtf) {
+  TRtfReading r;
+  int depth = 0;
+  int hidden_from = 0;    // depth of the destination group that is not text, 0 outside one
+  bool fallback = false;  // the character after \uN stands in for it
+  auto put = [&](const std::string& chars) {
+    if (hidden_from == 0 && !std::exchange(fallback, false)) r.text += chars;
+  };
+  for (size_t i = 0; i < rtf.size() && r.error.empty(); ++i) {
+    const char c = rtf[i];
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (--depth < 0) r.error = "} without group at " + std::to_string(i);
+      if (depth < hidden_from) hidden_from = 0;
+    } else if (c == '\r' || c == '\n') {
+      // Line ends in RTF are not text.
+    } else if (c != '\\') {
+      put(std::string(1, c));
+    } else if (i + 1 >= rtf.size()) {
+      r.error = "backslash at the end";
+    } else if (std::islower(static_cast<unsigned char>(rtf[i + 1]))) {
+      size_t end = i + 1;
+      while (end < rtf.size() && std::islower(static_cast<unsigned char>(rtf[end]))) ++end;
+      const std::string word = rtf.substr(i + 1, end - i - 1);
+      size_t num = end;
+      if (num < rtf.size() && rtf[num] == '-') ++num;
+      while (num < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[num]))) ++num;
+      const std::string param = rtf.substr(end, num - end);
+      i = num < rtf.size() && rtf[num] == ' ' ? num : num - 1;
+      r.words.insert(word);
+      if (word == "fonttbl" || word == "stylesheet" || word == "pict") {
+        if (hidden_from == 0) hidden_from = depth;
+      } else if (word == "line" || word == "par") {
+        put("\n");
+      } else if (word == "tab" || word == "cell") {
+        put("\t");
+      } else if (word == "u" && !param.empty()) {
+        put("&#" + param + ";");
+        fallback = true;
+      }
+    } else if (rtf[i + 1] == '\'') {
+      if (i + 3 >= rtf.size() || !std::isxdigit(static_cast<unsigned char>(rtf[i + 2])) ||
+          !std::isxdigit(static_cast<unsigned char>(rtf[i + 3]))) {
+        r.error = "bad hexadecimal character at " + std::to_string(i);
+      } else {
+        put(std::string(1, static_cast<char>(std::stoi(rtf.substr(i + 2, 2), nullptr, 16))));
+        i += 3;
+      }
+    } else if (rtf[i + 1] == '-' || rtf[i + 1] == '~' || rtf[i + 1] == '*') {
+      ++i;
+    } else {
+      r.error = "stray control symbol \\" + std::string(1, rtf[i + 1]) + " at " + std::to_string(i);
+    }
+  }
+  if (r.error.empty() && depth != 0) r.error = "groups left open: " + std::to_string(depth);
+  return r;
+}
+
+std::set<std::string> ElementNames(const pugi::xml_node& root) {
+  std::set<std::string> names;
+  for (const auto& found : root.select_nodes("//*")) names.insert(found.node().name());
+  return names;
+}
+
+std::string TextOf(const pugi::xml_node& root) {
+  std::string text;
+  for (const auto& found : root.select_nodes(".//text()")) text += found.node().value();
+  return text;
+}
+
+// Whatever a model holds, the exported documents keep their structure: the HTML parses with
+// no element of the model's making, the RTF has no group or control word of it, and the text
+// reads back as the model holds it.
+TEST_F(Export, HostileModelTextsKeepTheDocumentsIntact) {
+  // A script, markup and entity characters, RTF groups, an unknown escape left as it is, an
+  // escaped backslash that would read as "\par", and a line break.
+  const std::string hostile = "<script>alert(\"x&y\")</script> }{\\zq9 \\bs\\par a\r\nb {c}";
+  const std::string before_break = "<script>alert(\"x&y\")</script> }{\\zq9 \\par a";
+  const std::string after_break = "b {c}";
+  struct Case {
+    const char* where;
+    std::function<void(TCustomModel&)> put;
+  };
+  const Case cases[] = {
+      // Model files keep names as written; a correlation puts the name into matrix cells.
+      {"quantity name",
+       [&](TCustomModel& m) {
+         TCustomSymbol* q = m.CreateQuantity(hostile, tiTypBNormal);
+         m.InputCorr().SetText(q->ID(), m.Find("l_S_")->ID(), "0.25", false);
+       }},
+      {"unit", [&](TCustomModel& m) { m.Find("l_S_")->SetUnit(hostile); }},
+      {"definition", [&](TCustomModel& m) { m.Find("dT")->SetDefinition(hostile); }},
+      {"quantity description", [&](TCustomModel& m) { m.Find("l")->Description() = {hostile}; }},
+      {"model description",
+       [&](TCustomModel& m) {
+         m.Description() = {hostile, "", hostile};
+       }},
+      {"correlation description", [&](TCustomModel& m) { m.InputCorr().Description = {hostile}; }},
+  };
+  auto plain_model = test::SampleModel();
+  auto plain = test::Exported(*plain_model, files_);
+  const TRtfReading plain_rtf = ReadRtf(plain->Rtf());
+  ASSERT_EQ(plain_rtf.error, "");
+  pugi::xml_document plain_doc;
+  ASSERT_TRUE(test::ParseHtml(plain->Html(), plain_doc));
+  std::set<std::string> elements = ElementNames(plain_doc);
+  elements.insert("br");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto model = test::SampleModel();
+    c.put(*model);
+    auto gen = test::Exported(*model, files_);
+
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = test::ParseHtml(gen->Html(), doc);
+    ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
+    for (const std::string& name : ElementNames(doc)) EXPECT_TRUE(elements.count(name)) << name;
+    EXPECT_TRUE(doc.select_nodes("//script").empty());
+    const std::string html_text = TextOf(doc);
+    EXPECT_NE(html_text.find(before_break), std::string::npos) << gen->Html();
+    EXPECT_NE(html_text.find(after_break), std::string::npos);
+
+    const TRtfReading rtf = ReadRtf(gen->Rtf());
+    ASSERT_EQ(rtf.error, "") << gen->Rtf();
+    // Text blocks break the line where the model's text does.
+    for (const std::string& word : rtf.words) {
+      EXPECT_TRUE(plain_rtf.words.count(word) || word == "line") << word;
+    }
+    EXPECT_NE(rtf.text.find(before_break), std::string::npos) << gen->Rtf();
+    EXPECT_NE(rtf.text.find(after_break), std::string::npos);
+  }
+}
+
+// A block of 200 correlated quantities: the table has its 198 quantity columns (all 200 rows)
+// and is put in windows of consecutive columns beside the name column, each within MaxWidth.
+TEST_F(Export, WideCorrelationBlockInColumnWindows) {
+  TCustomModel model;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 200; ++i) {
+    names.push_back("x" + std::to_string(i));
+    model.CreateQuantity(names.back(), tiTypBNormal);
+  }
+  for (int i = 1; i < 200; ++i) {
+    model.InputCorr().SetText(model.Find("x1")->ID(), model.Find(names[i])->ID(), "0.1", false);
+  }
+  auto lng = test::CfgFromText("[Export]\n0=ICM,Matrix\n");
+  struct Case {
+    const char* widths;
+    size_t tables;
+    size_t cells;     // per row
+    size_t headings;  // quantity columns in all windows
+    long edge;        // right edge of every row in twips
+  };
+  // 60 points a column and 450 in all: the name column and 6 others (7 would need 480), so
+  // the 198 columns make 33 windows of 7 x 60 points. Columns without width are hidden and
+  // need no window; the name column keeps the width of "x200" (4 characters of 6 points, a
+  // separator of 4 points on either side and one more).
+  const Case cases[] = {{"ColWidth=60\nMaxWidth=450\n", 33, 7, 198, 7 * 60 * 20},
+                        {"ColWidth=0\nMaxWidth=0\n", 1, 1, 0, 33 * 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widths);
+    auto exs = test::CfgFromText(std::string("[Sections MR]\n0=ICM,'Matrix'\n[ICM]\nColCount=1\n") +
+                                 c.widths + "Hsep=4\nDefAlign=1\n");
+    TExportReportGen gen(model, {exs.get(), files_.htm.get(), files_.rtf.get(), lng.get()},
+                         test::AllColumns());
+    EXPECT_TRUE(gen.Run().empty());
+    pugi::xml_document doc;
+    ASSERT_TRUE(test::ParseHtml(gen.Html(), doc));
+    const auto tables = doc.select_nodes("//table");
+    ASSERT_EQ(tables.size(), c.tables);
+    std::vector<std::string> headings;
+    for (const auto& t : tables) {
+      size_t row = 0;
+      for (const auto& tr : t.node().children("tr")) {
+        std::vector<std::string> cells;
+        for (const auto& cell : tr.children()) cells.push_back(cell.child_value());
+        ASSERT_EQ(cells.size(), c.cells);
+        if (row == 0) {
+          headings.insert(headings.end(), cells.begin() + 1, cells.end());
+        } else {
+          EXPECT_EQ(cells[0], names[row - 1]);
+        }
+        ++row;
+      }
+      EXPECT_EQ(row, 201u);
+    }
+    EXPECT_EQ(headings, std::vector<std::string>(names.begin(), names.begin() + c.headings));
+    const std::string& rtf = gen.Rtf();
+    for (size_t row = rtf.find("\\trowd"); row != std::string::npos;) {
+      const size_t next = rtf.find("\\trowd", row + 1);
+      const size_t last = rtf.rfind("\\cellx", next == std::string::npos ? rtf.size() : next);
+      ASSERT_NE(last, std::string::npos);
+      EXPECT_EQ(std::strtol(rtf.c_str() + last + 6, nullptr, 10), c.edge);
+      row = next;
+    }
+  }
 }
 
 TEST_F(Export, TextEndsWithOneLineBreak) {

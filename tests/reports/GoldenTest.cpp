@@ -78,11 +78,9 @@ TEST_F(Golden, HtmlIsWellFormed) {
   auto model = test::SampleModel("Model <with> & \"markup\" x_1_ \\alpha\\");
   auto gen = test::Exported(*model, files_);
   const std::string html = gen->Html();
-  // The document type is the one line an XML parser does not take.
   ASSERT_EQ(html.rfind("<!DOCTYPE html>\r\n", 0), 0u);
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed =
-      doc.load_string(html.substr(html.find('\n') + 1).c_str(), pugi::parse_default);
+  const pugi::xml_parse_result parsed = test::ParseHtml(html, doc);
   ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
   const pugi::xml_node root = doc.child("html");
   ASSERT_TRUE(root);

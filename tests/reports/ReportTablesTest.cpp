@@ -283,6 +283,30 @@ TEST_F(ReportTables, ObservationTableFollowsTheModeLayout) {
   EXPECT_EQ(table.CellValue(3, 2, hl)->GetValue(), 2);
   ASSERT_NE(table.CellValue(3, 4, hl), nullptr);
   EXPECT_EQ(table.CellValue(3, 4, hl)->GetValue(), 5);
+
+  // A ratio over a zero first reading cannot be computed: its cell shows the configured
+  // error text instead of a value; the next observation is unaffected.
+  a.SetMode(5);
+  const char* ratio_readings[] = {"0", "3", "2", "7"};
+  for (int i = 0; i < 4; ++i) a.SetReadingText(i, ratio_readings[i]);
+  model.CalculateAll(false);
+  auto error_text = test::CfgFromText("[Config]\nError=not computable\n");
+  TReportDefs with_error(*defs_file, error_text.get());
+  TTableObs ratio(with_error, q);
+  ratio.Prepare(nullptr, TMarkupFont{});
+  ASSERT_EQ(ratio.RowCount(), 5);
+  EXPECT_EQ(ratio.CellText(3, 0), "Ratio");
+  EXPECT_EQ(ratio.CellValue(3, 2, hl), nullptr);
+  EXPECT_EQ(ratio.CellText(3, 2), "not computable");
+  EXPECT_EQ(ratio.CellText(3, 1), "");
+  ASSERT_NE(ratio.CellValue(3, 4, hl), nullptr);
+  EXPECT_EQ(ratio.CellValue(3, 4, hl)->GetValue(), 3.5L);
+  // Without a configured text the default one is shown.
+  auto no_error = test::CfgFromText("[Mode 5]\nColCount=4\nColWidth=40\n");
+  TReportDefs bare(*no_error);
+  TTableObs plain(bare, q);
+  plain.Prepare(nullptr, TMarkupFont{});
+  EXPECT_EQ(plain.CellText(3, 2), "Error!");
 }
 
 }  // namespace

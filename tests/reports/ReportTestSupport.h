@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <pugixml.hpp>
+
 #include "equation/ConversionTables.h"
 #include "lib/CfgFile.h"
 #include "model/Model.h"
@@ -54,6 +56,14 @@ struct ShippedExportFiles {
 
   TExportFiles Files() const { return {exs.get(), htm.get(), rtf.get(), lng.get()}; }
 };
+
+// Parses an exported HTML document as XML; the document type is the one line an XML parser
+// does not take.
+inline pugi::xml_parse_result ParseHtml(const std::string& html, pugi::xml_document& doc) {
+  const size_t eol = html.find('\n');
+  return doc.load_string(eol == std::string::npos ? "" : html.c_str() + eol + 1,
+                         pugi::parse_default);
+}
 
 // Every budget column shown.
 inline TReportOptions AllColumns() {
