@@ -3,6 +3,7 @@
 // parameters to the configuration folder).
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -115,7 +116,21 @@ TEST(McCommand, TextResultsAndUsage) {
   EXPECT_FALSE(missing.err.empty());
 }
 
-// Every bundled example runs through the engine and has numbers on both sides.
+// EA-4/02 S3, R_X = (R_S + dR_D + dR_TS) r_C r - dR_TX, is linear over the inputs' spread (r_C
+// and r differ from 1 by parts in 10^6). By hand: R_X = 10000.073 Ohm * 1.0000105 and
+// u^2(R_X) = 2.5^2 + 10^2/3 + 2 * 0.95^2/3 + (10000.178 * 0.5)^2/3 + (10000.073 * 0.1)^2 in
+// (mOhm)^2, u = 7.03695 mOhm. The engine samples r (4 degrees of freedom) as a t distribution
+// of scale u(r), whose variance is u^2(r) 4/(4 - 2): its own u(R_X)^2 is larger by
+// (10000.073 Ohm * 0.1E-6)^2.
+constexpr const char* kLinearExample = "EA-S3-StandardResistor.SMU";
+constexpr double kLinearY = 10000.1780008;
+constexpr double kLinearGumU = 0.00703695;
+constexpr double kLinearExtraVariance = 1.0000146e-6;
+
+// Every bundled example runs through the engine and has numbers on both sides; where the model
+// is linear the Monte Carlo mean and u agree with the GUM's within four standard deviations
+// of their estimates from that many trials (those of a Gaussian output: the rectangular
+// inputs that dominate here make the output's tails lighter).
 TEST(McCommand, BundledExamples) {
   const fs::path examples = test::SourceDir() / "examples";
   std::vector<fs::path> files;
@@ -135,7 +150,39 @@ TEST(McCommand, BundledExamples) {
       EXPECT_TRUE(res["mc"]["u"].is_number()) << file << " " << res["name"];
       EXPECT_FALSE(res["gum"].is_null()) << file << " " << res["name"];
     }
+    if (file.filename() != kLinearExample) continue;
+    ASSERT_EQ(j["results"].size(), 1u);
+    const nlohmann::json& res = j["results"][0];
+    const double m = res["trials"].get<double>();
+    EXPECT_EQ(m, 20000);
+    EXPECT_NEAR(res["gum"]["value"].get<double>(), kLinearY, 1e-6);
+    EXPECT_NEAR(res["gum"]["u"].get<double>(), kLinearGumU, 1e-6);
+    const double u = std::sqrt(kLinearGumU * kLinearGumU + kLinearExtraVariance);
+    EXPECT_NEAR(res["mc"]["mean"].get<double>(), kLinearY, 4 * u / std::sqrt(m));
+    EXPECT_NEAR(res["mc"]["u"].get<double>(), u, 4 * u / std::sqrt(2 * (m - 1)));
   }
+}
+
+// An adaptive run stops when u(y) is stable to the digits asked for, after whole blocks of
+// 10^4 trials (p = 95 %) checked every three blocks; for the linear example its u then agrees
+// with the GUM's within the tolerance of one digit: u = 7E-3 Ohm, delta = 1E-3 Ohm / 2.
+TEST(McCommand, AdaptiveRunOfALinearExample) {
+  test::TempDir home;
+  const fs::path file = test::SourceDir() / "examples" / kLinearExample;
+  const TOutcome r =
+      RunCli(home, "mc '" + file.string() + "' --adaptive --digits 1 --seed 7 --json");
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["results"].size(), 1u) << r.out;
+  const nlohmann::json& res = j["results"][0];
+  EXPECT_EQ(res["name"], "RX");
+  const long long trials = res["trials"].get<long long>();
+  EXPECT_GE(trials, 30000);
+  EXPECT_EQ(trials % 30000, 0) << trials;
+  EXPECT_NE(r.err.find("Check: " + std::to_string(trials) + " trials"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tolerance 0.0005"), std::string::npos) << r.err;
+  EXPECT_NEAR(res["mc"]["u"].get<double>(), res["gum"]["u"].get<double>(), 0.0005);
+  EXPECT_NEAR(res["gum"]["u"].get<double>(), kLinearGumU, 1e-6);
 }
 
 }  // namespace
