@@ -46,6 +46,19 @@ void Scramble(std::string& line) {
   for (char& c : line) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScrambleKey);
 }
 
+bool IsLineBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Whether the text ends with a line break and an empty line (its own line break may be cut
+// off), or is empty.
+bool EndsWithEmptyLine(std::string_view text) {
+  if (text.empty()) return true;
+  if (!IsLineBreak(text.back())) return false;
+  text.remove_suffix(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n" ? 2 : 1);
+  return text.empty() || IsLineBreak(text.back());
+}
+
 // Upper bound for counts read from files, so that a damaged count cannot exhaust memory.
 constexpr int kMaxListCount = 1 << 20;
 
@@ -207,6 +220,7 @@ void TCustomCfgFile::Load() {
   sections_.clear();
   InvalidateCache();
   modified_ = false;
+  ended_with_empty_line_ = true;
   if (in_store_) {
     TStrings lines;
     ReadUserStore(location_, lines);
@@ -246,6 +260,7 @@ void TCustomCfgFile::LoadFromBytes(const std::string& bytes) {
   }
   std::size_t end = bytes.find('\0', start);
   if (end == std::string::npos) end = bytes.size();
+  ended_with_empty_line_ = EndsWithEmptyLine(std::string_view(bytes).substr(start, end - start));
 
   int current = -1;
   std::size_t pos = start;

@@ -114,6 +114,9 @@ class TCustomCfgFile : public TCustomIniFile {
   void SetModified(bool modified) { modified_ = modified; }
   bool Scrambled() const { return scrambled_; }
   void SetScrambled(bool scrambled) { scrambled_ = scrambled; }
+  // Whether the text loaded was empty or ended with an empty line, as a file written out does
+  // after its last section: one that ends otherwise was cut off inside a section.
+  bool EndedWithEmptyLine() const { return ended_with_empty_line_; }
   bool InUserStore() const { return in_store_; }
   const TRegistryLocation& StoreLocation() const { return location_; }
 
@@ -226,6 +229,7 @@ class TCustomCfgFile : public TCustomIniFile {
   std::string file_name_;
   bool modified_ = false;
   bool scrambled_ = false;
+  bool ended_with_empty_line_ = true;
   bool in_store_ = false;
   TRegistryLocation location_;
   TFileOps* ops_ = nullptr;

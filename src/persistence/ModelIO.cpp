@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "equation/ValueText.h"
 #include "lib/AnsiText.h"
 #include "lib/CfgValues.h"
 #include "lib/Exceptions.h"
@@ -166,6 +167,10 @@ void TSMUIO::CheckReadable() {
       !view_->HasSection(kComponents)) {
     throw EUncertError(kErrNotModelFile, FileName());
   }
+  // Only programs write the scrambled form: they close every section with an empty line and
+  // write the quantity list of every model (a plain file may be written by hand without).
+  if (cfg_->Scrambled() && !cfg_->EndedWithEmptyLine()) Damaged("the file ends inside a section");
+  if (cfg_->Scrambled() && !view_->HasSection(kComponents)) Damaged("Components missing");
 }
 
 void TSMUIO::Damaged(const std::string& what) const {
@@ -187,6 +192,11 @@ int TSMUIO::BoundedCount(std::string_view section, std::string_view key, int def
     Damaged(std::string(section) + "/" + std::string(key) + " = " + std::to_string(n));
   }
   return n;
+}
+
+bool TSMUIO::IsLastSection(const TStrings* lines) const {
+  return lines != nullptr && cfg_->SectionCount() > 0 &&
+         lines == cfg_->SectionByIndex(cfg_->SectionCount() - 1);
 }
 
 std::unique_ptr<TCustomIO> OpenModelIO(int format, const std::string& file_name,
@@ -231,16 +241,35 @@ TModelInfo TSMUIO::ReadInfo() {
   return info;
 }
 
+// A counted list whose count exceeds its section, or that lacks one of its items, is damaged:
+// every writer writes all items, so in a file cut short the last items are missing.
+int TSMUIO::ListedCount(std::string_view section, std::string_view key, int most) const {
+  const int n = view_->Integer(section, key, 0);
+  const TStrings* lines = view_->Lines(section);
+  const long long room = lines != nullptr ? static_cast<long long>(lines->size()) : 0;
+  if (n > room && view_->Has(section, key)) {
+    Damaged(std::string(section) + "/" + std::string(key) + " = " + std::to_string(n));
+  }
+  return std::clamp(n, 0, most);
+}
+
+void TSMUIO::ListItemMissing(std::string_view section, const std::string& key) const {
+  Damaged(std::string(section) + "/" + key + " missing");
+}
+
 std::vector<std::string> TSMUIO::ReadStoredLines(std::string_view section, std::string_view key,
                                                  bool legacy) {
-  const int n = std::clamp(view_->Integer(section, key, 0), 0, kMaxStoredLines);
+  const int n = ListedCount(section, key, kMaxStoredLines);
   std::vector<std::string> stored;
   stored.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    std::optional<std::string> line = view_->Text(section, Indexed(key, i));
+    std::string item = Indexed(key, i);
     // Older files misspelt the description lines.
-    if (!line && legacy) line = view_->Text(section, Indexed("Decription", i));
-    stored.push_back(line.value_or(std::string()));
+    if (legacy && !view_->Has(section, item) && view_->Has(section, Indexed("Decription", i))) {
+      item = Indexed("Decription", i);
+    }
+    if (!view_->Has(section, item)) ListItemMissing(section, item);
+    stored.push_back(view_->Text(section, item).value_or(std::string()));
   }
   return UnwrapStoredLines(stored);
 }
@@ -250,10 +279,14 @@ std::vector<std::string> TSMUIO::ReadDescription() {
 }
 
 std::vector<std::string> TSMUIO::ReadEquations() {
-  const int n = std::clamp(view_->Integer(kModel, "Model", 0), 0, kMaxEquationLines);
+  const int n = ListedCount(kModel, "Model", kMaxEquationLines);
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) lines.push_back(view_->String(kModel, Indexed("Model", i)));
+  for (int i = 0; i < n; ++i) {
+    const std::string key = Indexed("Model", i);
+    if (!view_->Has(kModel, key)) ListItemMissing(kModel, key);
+    lines.push_back(view_->String(kModel, key));
+  }
   return lines;
 }
 
@@ -371,6 +404,20 @@ void TSMUIO::ReadTypeA(const std::string& section, TCustomSymbol& q) {
     type_a->SetMode(view_->Integer(section, "Mode", 0));
   } catch (const ECommonError&) {
     // A mode this installation does not have: the plain mode.
+  }
+  // Every reading has a line of its own, so the section bounds the readings; the count is
+  // checked before the readings are made.
+  if (const std::optional<std::string> text = view_->Text(section, "Observations")) {
+    const size_t start = text->find_first_not_of(" \t");
+    const TValueText count = SplitValueText(
+        start == std::string::npos ? std::string_view() : std::string_view(*text).substr(start));
+    if (count.error == 0) {
+      const TObsModeCfgEntry& mode = type_a->ModeCfg();
+      const Extended readings = count.value * mode.ReadMul + mode.ReadAdd;
+      const TStrings* lines = view_->Lines(section);
+      const auto room = static_cast<Extended>(lines != nullptr ? lines->size() : 0);
+      if (!(readings <= room)) Damaged(section + "/Observations = " + *text);
+    }
   }
   ReadValues(section, q);
   for (int i = 0; i < type_a->ReadingCount(); ++i) {
@@ -491,7 +538,18 @@ void TSMUIO::ReadPairs(std::string_view section, std::string_view prefix,
 std::vector<TSourceCorrelation> TSMUIO::ReadCorrelations(bool calculated) {
   std::vector<TSourceCorrelation> pairs;
   ReadPairs(kCorrelations, "Coefficient[", pairs);
-  if (calculated && view_->Has(kCalCorr, "CNT")) ReadPairs(kCalCorr, "R[", pairs);
+  if (!view_->Has(kCalCorr, "CNT")) return pairs;
+  // CNT counts the lines written after it: with fewer, the file ends inside the section.
+  const int n = BoundedCount(kCalCorr, "CNT", 0, 1 << 24);
+  int present = 0;
+  for (const std::string& line : *view_->Lines(kCalCorr)) {
+    if (AnsiStartsText("R[", line) && line.find("]=") != std::string::npos) ++present;
+  }
+  if (present < n) {
+    Damaged(std::string(kCalCorr) + "/CNT = " + std::to_string(n) + ", lines " +
+            std::to_string(present));
+  }
+  if (calculated) ReadPairs(kCalCorr, "R[", pairs);
   return pairs;
 }
 
@@ -509,14 +567,21 @@ std::optional<std::string> TSMUIO::PictureBytes(const std::string& section,
       view_->String(section, "PictureCoding" + std::string(suffix), "BASE64");
   const bool base64 = AnsiSameText(coding, "BASE64");
   const TStrings* lines = data.empty() ? nullptr : view_->Lines(data);
-  if (format.empty() || lines == nullptr || lines->empty() ||
-      (!base64 && !AnsiSameText(coding, "BASE91"))) {
+  // The data section is written with the keys that name it, after all other sections.
+  if (!data.empty() && lines == nullptr) Damaged(section + ": section " + data + " missing");
+  if (format.empty() || lines == nullptr || (!base64 && !AnsiSameText(coding, "BASE91"))) {
     return std::nullopt;
   }
   const int size = view_->Integer(section, "PictureDataSize" + std::string(suffix), 0);
   if (size <= 0) return std::nullopt;
   std::string text;
   for (const std::string& line : *lines) text += line;
+  // Data that stops short at the end of the file was cut off with it; short data elsewhere,
+  // or characters no coding has, are damage to the picture alone.
+  if (IsLastSection(lines) && CodingStopsShort(text, base64, static_cast<size_t>(size))) {
+    Damaged(data + ": " + std::to_string(size) + " bytes cut short");
+  }
+  if (lines->empty()) return std::nullopt;
   std::optional<std::string> bytes = base64 ? DecodeBase64(text) : DecodeBase91(text);
   if (!bytes || bytes->size() < static_cast<size_t>(size)) {
     ModelMessages().ShowMessage(kMsgPictureDamaged, data);
@@ -560,9 +625,12 @@ std::vector<TKeptSection> TSMUIO::ReadDiagrams() {
   std::vector<TKeptSection> diagrams;
   const int n = BoundedCount(kDiagrams, "Count", 0, 1 << 16);
   for (int i = 0; i < n; ++i) {
-    const std::string name = view_->String(kDiagrams, Indexed("Details", i));
+    const std::string key = Indexed("Details", i);
+    const std::string name = view_->String(kDiagrams, key);
     const TStrings* lines = name.empty() ? nullptr : view_->Lines(name);
-    diagrams.push_back({lines != nullptr ? *lines : TStrings()});
+    // Every writer writes the section it names.
+    if (lines == nullptr) Damaged(std::string(kDiagrams) + "/" + key + " names no section");
+    diagrams.push_back({*lines});
   }
   return diagrams;
 }

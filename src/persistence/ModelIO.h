@@ -164,6 +164,10 @@ class TSMUIO : public TCustomIO {
   [[noreturn]] void Damaged(const std::string& what) const;
   std::string ComponentSection(int index) const;
   int BoundedCount(std::string_view section, std::string_view key, int def, int most) const;
+  int ListedCount(std::string_view section, std::string_view key, int most) const;
+  [[noreturn]] void ListItemMissing(std::string_view section, const std::string& key) const;
+  // Whether the lines are those of the file's last section (where a file cut short ends).
+  bool IsLastSection(const TStrings* lines) const;
 
   // reading
   std::vector<std::string> ReadStoredLines(std::string_view section, std::string_view key,

@@ -145,4 +145,15 @@ std::string DecodeBase91(std::string_view text) {
   return bytes;
 }
 
+bool CodingStopsShort(std::string_view text, bool base64, std::size_t size) {
+  if (!base64) return DecodeBase91(text).size() < size;
+  std::size_t count = 0;
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
+    if (c != '=' && kBase64Values[static_cast<unsigned char>(c)] < 0) return false;
+    ++count;
+  }
+  return count < (size + 2) / 3 * 4;
+}
+
 }  // namespace tarvik

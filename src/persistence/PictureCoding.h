@@ -20,4 +20,9 @@ std::optional<std::string> DecodeBase64(std::string_view text);
 std::string EncodeBase91(std::string_view bytes);
 std::string DecodeBase91(std::string_view text);
 
+// Whether the coded text (Base64, else basE91) holds less than the coding of `size` bytes
+// needs, as the rest of a text cut off does. Base64 with a character outside its alphabet is
+// damaged rather than short.
+bool CodingStopsShort(std::string_view text, bool base64, std::size_t size);
+
 }  // namespace tarvik

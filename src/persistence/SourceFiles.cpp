@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "equation/ConversionTables.h"
 #include "lib/Exceptions.h"
 #include "lib/LibErrors.h"
 #include "lib/SafeFile.h"
 #include "lib/Trace.h"
+#include "model/Equations.h"
 #include "model/Symbol.h"
 #include "persistence/CfgView.h"
 #include "persistence/ModelIO.h"
@@ -22,6 +24,24 @@ std::string RealPath(const std::string& file_name) {
   if (!ec) return path.string();
   path = std::filesystem::absolute(file_name, ec);
   return (ec ? std::filesystem::path(file_name) : path).lexically_normal().string();
+}
+
+// A name as it is written in equations: the canonical name without the subscript character
+// that closes a final subscript, which only the canonical form needs ("x_1_" is written "x_1").
+// A name that is no identifier stays as the file has it.
+std::string PlainIdentifier(const std::string& name) {
+  const TNameNormaliser& normaliser = EquationNameNormaliser();
+  try {
+    const std::string normal = normaliser.Normalise(name);
+    const char subscript = TConversionTables::Shared()->Syntax().Subscript;
+    if (normal.size() > 1 && normal.back() == subscript) {
+      std::string shorter = normal.substr(0, normal.size() - 1);
+      if (normaliser.Normalise(shorter) == normal) return shorter;
+    }
+    return normal;
+  } catch (const ECommonError&) {
+    return name;
+  }
 }
 
 }  // namespace
@@ -125,7 +145,7 @@ std::vector<std::string> QuantityNamesOfFile(const std::string& file_name) {
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    names.push_back(view.String("Components", "Comp[" + std::to_string(i) + "]"));
+    names.push_back(PlainIdentifier(view.String("Components", "Comp[" + std::to_string(i) + "]")));
   }
   return names;
 }

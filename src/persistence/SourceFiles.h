@@ -72,8 +72,9 @@ class TCachedSourceReader : public TSourceModelReader {
   void ReadSourceModel(const std::string& file_name, TSourceModel& into) override;
 };
 
-// The names of the quantities of a model file, in plain identifier form, read without the
-// cache (337 for a missing file, 336 for a newer format).
+// The names of the quantities of a model file, read without the cache (337 for a missing file,
+// 336 for a newer format), in plain identifier form: as a name is written in equations, the
+// canonical markup form without the character that closes a final subscript ("x_1_" is "x_1").
 std::vector<std::string> QuantityNamesOfFile(const std::string& file_name);
 
 }  // namespace tarvik

@@ -304,6 +304,35 @@ TEST(CfgFileBadInput, DamagedOrHostileFilesGiveANumberedError) {
   EXPECT_EQ(TCustomCfgFile(dir / "cut.ini").ReadString("A", "key", ""), "va");
 }
 
+// A file written out ends with the empty line after its last section; one that does not was
+// cut off inside a section.
+TEST(CfgFileLoad, TellsWhetherTheTextEndedWithAnEmptyLine) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    bool ended;
+  } cases[] = {
+      {"", true},
+      {"[A]\r\nx=1\r\n\r\n", true},
+      {"[A]\nx=1\n\n", true},
+      {"[A]\r\nx=1\r\n\r", true},  // the last line break cut in two
+      {"[A]\r\nx=1\r\n", false},
+      {"[A]\r\nx=1\r", false},
+      {"[A]\r\nx=1", false},
+      {"\r\n", true},
+      {"[A]\r\nx=1\r\n\r\n\0garbage"s, true},  // a NUL ends the text
+      {"[A]\r\nx=1\0\r\n\r\n"s, false},
+      {"\x1A\x03\x00"s, true},
+      {"\x1A\x03\x00L\r\n\r\n"s, true},
+      {"\x1A\x03\x00L\r\n"s, false},
+  };
+  for (const auto& c : cases) {
+    TCustomCfgFile cfg;
+    cfg.LoadFromBytes(c.bytes);
+    EXPECT_EQ(cfg.EndedWithEmptyLine(), c.ended) << c.bytes;
+  }
+}
+
 TEST(CfgFileBadInput, HugeCountsAndListsAreBoundedAndLinear) {
   TCustomCfgFile cfg;
   cfg.WriteSectionLines("S", {"n=2147483647", "n[0]=a"});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/CfgFile.h"
 #include "lib/LibErrors.h"
 #include "model/ModelConfig.h"
 #include "model/ModelTestSupport.h"
@@ -362,6 +363,16 @@ std::string Scrambled(const std::string& text, unsigned char key) {
   return bytes;
 }
 
+// Where a line of a file of either form starts; npos when it has no such line.
+size_t LineStart(const std::string& bytes, const std::string& line, bool scrambled) {
+  std::string text = line;
+  if (scrambled) {
+    for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScrambleKey);
+  }
+  const size_t at = bytes.find("\r\n" + text + "\r\n");
+  return at == std::string::npos ? at : at + 2;
+}
+
 std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -399,6 +410,31 @@ TEST_F(ModelFiles, HostileFilesGiveNumberedErrors) {
       {"huge picture count", "[Title]\nPictureCount=99999999\n", kErrModelFileDamaged},
       {"huge expert parameter count", "[Header]\nExpertParams=1000000\n", kErrModelFileDamaged},
       {"huge diagram count", "[Header]\nver=4\n[Diagrams]\nCount=1000000\n", kErrModelFileDamaged},
+      // Each reading has a line of its own: a few bytes must not make 65535 of them.
+      {"observations beyond the section",
+       "[Components]\nComp=1\nComp[0]=a\n[COMP 0]\nType=TypAExper\nObservations=65535\n",
+       kErrModelFileDamaged},
+      {"observations of two readings beyond the section",
+       "[Components]\nComp=1\nComp[0]=a\n[COMP 0]\nType=TypAPooled\nMode=1\nObservations=20000\n"
+       "Reading[0]=1\nReading[1]=2\n",
+       kErrModelFileDamaged},
+      // Lists whose last items are missing, as in a file cut short.
+      {"equation lines missing", "[Model]\nModel=3\nModel[0]='y = a'\nCE=1\nCTC=1\n" + comp,
+       kErrModelFileDamaged},
+      {"description line missing",
+       "[Title]\nTitle='t'\nRef=''\nDescription=2\nDescription[0]='a'\n" + comp,
+       kErrModelFileDamaged},
+      {"calculated correlations missing", comp + "[CalCorr]\nCNT=2\nR[0,0]=1\n",
+       kErrModelFileDamaged},
+      {"picture data section missing",
+       comp + "PictureCount=1\nPictureFormat='PNG'\nPictureData='Picture 1'\nPictureDataSize=67\n",
+       kErrModelFileDamaged},
+      {"picture data cut short at the end",
+       comp + "PictureCount=1\nPictureFormat='PNG'\nPictureData='Picture 1'\nPictureDataSize=67\n"
+              "[Picture 1]\niVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAACklEQVR4nGMAAQAABQAB\n",
+       kErrModelFileDamaged},
+      {"diagram section missing", "[Header]\nver=4\n[Diagrams]\nCount=1\nDetails[0]='Diagram 1'\n",
+       kErrModelFileDamaged},
   };
   for (const Case& c : cases) {
     const std::string file = File("hostile.SMU");
@@ -430,6 +466,113 @@ TEST_F(ModelFiles, BrokenPictureDataIsReportedAndSkipped) {
   EXPECT_TRUE(messages_.Has(kMsgPictureDamaged));
   ASSERT_EQ(m->ImageCount(), 1);
   EXPECT_TRUE(m->Image(0)->Picture().Empty());
+}
+
+// Data short of its size ends a file cut inside it; elsewhere only the picture is damaged.
+TEST_F(ModelFiles, ShortPictureDataIsACutOnlyAtTheEndOfTheFile) {
+  const std::string title =
+      "[Header]\nver=4\n[Title]\nPictureCount=1\nPictureFormat='PNG'\nPictureData='Picture 1'\n"
+      "PictureDataSize=67\n";
+  const std::vector<std::string> base64 = Base64Lines(kPng);
+  const std::string base91 = EncodeBase91(kPng);
+  const struct {
+    const char* coding;
+    std::string data;
+    bool reported;  // message 68 where the data is not at the end
+  } cases[] = {
+      {"BASE64", base64[0] + "\n", true},
+      {"BASE64", base64[0].substr(0, 50) + "\n", true},
+      {"BASE91", base91.substr(0, base91.size() - 4) + "\n", true},
+      {"BASE64", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.coding + (": " + c.data));
+    const std::string file =
+        title + "PictureCoding=" + c.coding + "\n[Components]\nComp=0\n[Picture 1]\n" + c.data;
+    test::WriteFileBytes(File("cut.SMU"), file);
+    EXPECT_EQ(test::ErrorNumberOf([&] { test::Loaded(File("cut.SMU")); }), kErrModelFileDamaged);
+    messages_.shown.clear();
+    test::WriteFileBytes(File("inside.SMU"), file + "[Later]\nx=1\n");
+    std::unique_ptr<TCustomModel> m;
+    EXPECT_EQ(test::ErrorNumberOf([&] { m = test::Loaded(File("inside.SMU")); }), 0);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->Image(0)->Picture().Empty());
+    EXPECT_EQ(messages_.Has(kMsgPictureDamaged), c.reported);
+  }
+  // The whole data, last in the file, is the picture.
+  test::WriteFileBytes(File("whole.SMU"), title + "[Components]\nComp=0\n[Picture 1]\n" +
+                                              base64[0] + "\n" + base64[1] + "\n");
+  EXPECT_EQ(test::Loaded(File("whole.SMU"))->Image(0)->Picture().Save(), kPng);
+}
+
+// A file cut off anywhere gives a numbered error, or the same model where what is left is a
+// whole file; neither the file, its folder nor the model open beside it changes. Only programs
+// write the scrambled form, so every cut shows there; a plain file may be written by hand with
+// no more than a header, so there the cuts show after the title, whose picture keys name a
+// section written last. Without pictures, a scrambled file that ends right before its
+// correlations cannot be told from a complete older file without them.
+TEST_F(ModelFiles, FilesCutShortGiveNumberedErrors) {
+  auto model = FullModel();
+  ASSERT_FALSE(model->InputCorr().Entries().empty());
+  const struct {
+    const char* form;
+    bool scrambled;
+    bool pictures;
+    std::string strict_from;  // the cuts from this text on must all show...
+    std::string unseen;       // ...except those right before this line
+  } forms[] = {{"scrambled", true, true, "", ""},
+               {"plain", false, true, "[Model]", ""},
+               {"scrambled without pictures", true, false, "", "[Correlations]"}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.form);
+    TSaveOptions options;
+    options.Scrambled = form.scrambled;
+    options.NoPictures = !form.pictures;
+    SaveModel(*model, File("whole.SMU"), options);
+    const std::string bytes = test::ReadFileBytes(File("whole.SMU"));
+    const auto open = test::Loaded(File("whole.SMU"));
+    const std::string expected = test::DumpModel(*open);
+    ASSERT_NE(expected.find("corr "), std::string::npos);
+    ASSERT_EQ(expected.find("data=") != std::string::npos, form.pictures);
+    const size_t strict = form.strict_from.empty() ? 0 : LineStart(bytes, form.strict_from, false);
+    const size_t unseen =
+        form.unseen.empty() ? std::string::npos : LineStart(bytes, form.unseen, form.scrambled);
+    ASSERT_NE(strict, std::string::npos);
+    ASSERT_NE(unseen == std::string::npos, !form.unseen.empty());
+    const std::string file = File("cut.SMU");
+    // Every line end (where the structure alone must show the cut) and every fifth byte.
+    std::set<size_t> cuts{bytes.size()};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (i % 5 == 0 || (i > 0 && (bytes[i - 1] == '\n' || bytes[i - 1] == '\r'))) cuts.insert(i);
+    }
+    test::WriteFileBytes(file, "");
+    const auto listing = Listing(dir_.path());
+    int cut_short = 0;
+    for (const size_t size : cuts) {
+      const std::string cut = bytes.substr(0, size);
+      test::WriteFileBytes(file, cut);
+      TCustomModel loaded;
+      const int error = test::ErrorNumberOf([&] { LoadModel(loaded, file); });
+      if (error != 0) {
+        EXPECT_GT(error, 0) << "cut at " << size;
+        ++cut_short;
+      } else if (size >= strict && (size > unseen || size + 1 < unseen)) {
+        EXPECT_EQ(test::DumpModel(loaded), expected) << "cut at " << size;
+      }
+      EXPECT_EQ(test::ReadFileBytes(file), cut) << "cut at " << size;
+      EXPECT_EQ(Listing(dir_.path()), listing) << "cut at " << size;
+    }
+    EXPECT_GT(cut_short, 0);
+    EXPECT_EQ(test::DumpModel(*open), expected);
+  }
+}
+
+// Older files misspelt the keys of the description lines.
+TEST_F(ModelFiles, MisspeltDescriptionLinesOfOlderFilesAreRead) {
+  test::WriteFileBytes(File("old.SMU"),
+                       "[Header]\nver=2\n[Title]\nDescription=2\nDecription[0]='Old'\n"
+                       "Description[1]='and new.'\n[Components]\nComp=0\n");
+  EXPECT_EQ(test::Loaded(File("old.SMU"))->Description(), std::vector<std::string>{"Old and new."});
 }
 
 TEST_F(ModelFiles, PicturesCodedInBase91AreRead) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "equation/Markup.h"
+#include "model/Equations.h"
 #include "model/FileRefs.h"
 #include "persistence/PersistenceErrors.h"
 #include "persistence/PersistenceTestSupport.h"
@@ -136,6 +138,44 @@ TEST_F(SourceFiles, QuantityNamesOfAnotherFile) {
             kErrModelFileMissing);
   test::WriteFileBytes(File("new.SMU"), "[Header]\nver=5\n");
   EXPECT_EQ(test::ErrorNumberOf([&] { QuantityNamesOfFile(File("new.SMU")); }), kErrNewerFormat);
+}
+
+// Names are offered as equations are written: the canonical form of the file, without the
+// character that closes a final subscript; each one names the quantity the file holds.
+TEST_F(SourceFiles, QuantityNamesComeInTheFormEquationsAreWrittenIn) {
+  struct TMarkupNames {
+    TMarkupNames() : saved(EquationNameNormaliser()) {
+      SetEquationNameNormaliser(MarkupNameNormaliser());
+    }
+    ~TMarkupNames() { SetEquationNameNormaliser(saved); }
+    TNameNormaliser saved;
+  } markup;
+  const struct {
+    const char* stored;
+    const char* plain;
+  } names[] = {
+      {"x_1_", "x_1"},                  // canonical: the closing "_" goes
+      {"x_2", "x_2"},                   // as another writer may keep it
+      {"\\alpha\\_0_", "\\alpha\\_0"},  // escapes stay
+      {"\\beta", "\\beta\\"},           // and are closed
+      {"T_ref_a", "T_ref_a"},           // no subscript at the end
+      {"m__", "m"},                     // an empty subscript vanishes
+      {"bad name", "bad name"},         // no identifier: as the file has it
+  };
+  std::string file =
+      "[Header]\nver=3\n[Components]\nComp=" + std::to_string(std::size(names)) + "\n";
+  for (size_t i = 0; i < std::size(names); ++i) {
+    file += "Comp[" + std::to_string(i) + "]=" + names[i].stored + "\n";
+  }
+  test::WriteFileBytes(File("m.SMU"), file);
+  const std::vector<std::string> plain = QuantityNamesOfFile(File("m.SMU"));
+  ASSERT_EQ(plain.size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(plain[i], names[i].plain) << names[i].stored;
+    if (test::ErrorNumberOf([&] { NormaliseName(names[i].stored); }) == 0) {
+      EXPECT_EQ(NormaliseName(plain[i]), NormaliseName(names[i].stored)) << names[i].stored;
+    }
+  }
 }
 
 }  // namespace

@@ -243,6 +243,41 @@ TEST_F(Cli, ExitStatusAndMessages) {
   EXPECT_NE(Run({"--help"}).out.find("Exit status"), std::string::npos);
 }
 
+// Models that load but cannot be calculated: exit status 1, the numbered message on standard
+// error.
+TEST_F(Cli, ModelThatCannotBeCalculatedExitsWithItsError) {
+  const std::string inputs =
+      "[Components]\nComp=3\nComp[0]=y\nComp[1]=a\nComp[2]=b\n[COMP 0]\nType=Result\n"
+      "[COMP 1]\nType=TypBNormal\nVnom=1\nUexp=0.1\nFcov=2\n[COMP 2]\nType=Const\n";
+  const struct {
+    const char* what;
+    std::string file;
+    const char* err;  // the start of standard error
+  } cases[] = {
+      {"equation that does not compile",
+       "[Header]\nver=3\n[Model]\nModel=1\nModel[0]='y = a + * b'\n" + inputs + "Vnom=2\n",
+       "104 : "},
+      {"input without value", "[Header]\nver=3\n[Model]\nModel=1\nModel[0]='y = a*b'\n" + inputs,
+       "342 : "},
+      {"division by zero",
+       "[Header]\nver=3\n[Model]\nModel=1\nModel[0]='y = a/b'\n" + inputs + "Vnom=0\n", "342 : "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFileBytes(dir_ / "m.SMU", c.file);
+    // The model loads (and can be saved).
+    EXPECT_EQ(Run({"save", (dir_ / "m.SMU").string(), "-o", (dir_ / "out.SMU").string()}).status,
+              0);
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args{"budget", (dir_ / "m.SMU").string()};
+      if (json) args.push_back("--json");
+      const TRun run = Run(args);
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+  }
+}
+
 TEST_F(Cli, SaveConvertsAndKeepsTheBudget) {
   for (const char* example : {"GUM-H1-EndGauge.SMU", "GUM-H2-ResistanceReactance.SMU",
                               "EA-S2-WeightCalibration.SMU", "EA-S3-StandardResistor.SMU"}) {
