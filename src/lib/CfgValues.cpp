@@ -388,7 +388,7 @@ std::string NextPlainArgument(std::string& text) {
   return !arg.empty() && arg[0] == '@' ? ResolveReference(std::string_view(arg).substr(1)) : arg;
 }
 
-std::string ResolveReference(std::string_view reference) {
+std::optional<TReferenceParts> SplitReference(std::string_view reference) {
   std::vector<std::string> parts;
   std::string cur;
   bool quoted = false;
@@ -402,11 +402,17 @@ std::string ResolveReference(std::string_view reference) {
     }
   }
   parts.push_back(cur);
-  if (parts.size() < 2) return {};
+  if (parts.size() < 2) return std::nullopt;
   if (parts.size() == 2) parts.insert(parts.begin(), "Config");
-  const std::string file = WithoutQuotes(parts[0]);
-  const std::string section = WithoutQuotes(parts[1]);
-  const std::string key = WithoutQuotes(parts[2]);
+  return TReferenceParts{WithoutQuotes(parts[0]), WithoutQuotes(parts[1]), WithoutQuotes(parts[2])};
+}
+
+std::string ResolveReference(std::string_view reference) {
+  const std::optional<TReferenceParts> parts = SplitReference(reference);
+  if (!parts) return {};
+  const std::string& file = parts->file;
+  const std::string& section = parts->section;
+  const std::string& key = parts->key;
   if (const TCustomCfgFile* cfg = CfgByName(file)) return cfg->ReadString(section, key, "");
   const std::string path = ProgramPath(file);
   std::error_code ec;

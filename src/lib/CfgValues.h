@@ -46,6 +46,12 @@ std::string NextPlainArgument(std::string& text);
 // with double quotes to hold dots. The file part is a short name ("INI", "LNG", ...) or a
 // file relative to the program folder; otherwise the main configuration is read.
 std::string ResolveReference(std::string_view reference);
+// The parts of such a reference, quotes removed, file "Config" when left out; nullopt when it
+// has fewer than two parts.
+struct TReferenceParts {
+  std::string file, section, key;
+};
+std::optional<TReferenceParts> SplitReference(std::string_view reference);
 // A value beginning with "@" resolved up to its first ","; any other value unchanged.
 std::string ResolveValue(std::string_view value);
 // "$NAME$" folder and per-user store macros, then "%NAME%" environment macros.

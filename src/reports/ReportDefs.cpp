@@ -47,13 +47,6 @@ bool TReportDefs::HasKey(std::string_view section, std::string_view key) const {
 
 namespace {
 
-std::string WithoutQuotes(std::string_view part) {
-  if (part.size() >= 2 && part.front() == '"' && part.back() == '"') {
-    part = part.substr(1, part.size() - 2);
-  }
-  return std::string(part);
-}
-
 // The file of a reference when it lies inside the program folder; empty otherwise.
 std::string ConfinedFile(const std::string& name) {
   if (name.empty() || IsAbsolutePath(name)) return {};
@@ -77,24 +70,11 @@ std::string ConfinedFile(const std::string& name) {
 }  // namespace
 
 std::string ResolveDefinitionReference(std::string_view reference) {
-  std::vector<std::string> parts;
-  std::string cur;
-  bool quoted = false;
-  for (char c : reference) {
-    if (c == '"') quoted = !quoted;
-    if (c == '.' && !quoted && parts.size() < 2) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  if (parts.size() < 2) return {};
-  if (parts.size() == 2) parts.insert(parts.begin(), "Config");
-  const std::string file = WithoutQuotes(parts[0]);
-  const std::string section = WithoutQuotes(parts[1]);
-  const std::string key = WithoutQuotes(parts[2]);
+  const std::optional<TReferenceParts> parts = SplitReference(reference);
+  if (!parts) return {};
+  const std::string& file = parts->file;
+  const std::string& section = parts->section;
+  const std::string& key = parts->key;
   if (const TCustomCfgFile* cfg = CfgByName(file)) return cfg->ReadString(section, key, "");
   // A name that could lead anywhere else is refused outright.
   if (IsAbsolutePath(file) || NativePath(file).find("..") != std::string::npos) return {};
